@@ -37,6 +37,12 @@ constexpr int32_t kHeaderFlagsOffset = 24;
 constexpr int32_t kHeaderArchiveInfoOffset = 25;
 constexpr int32_t kHeaderSegmentInfoOffset = 49;
 
+// Offsets within an entry record, plus the name length N, of the fields a writer
+// patches once a part is complete.
+constexpr int32_t kEntryFlagsOffset = 28;
+constexpr int32_t kEntryFileSizesOffset = 29;
+constexpr int32_t kEntryPartSizesOffset = 37;
+
 // Header flags.
 enum : uint8_t {
     hfKeepKey = 0x01,

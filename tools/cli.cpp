@@ -1,0 +1,171 @@
+#include "tools/cli.h"
+
+#include <cctype>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "crypto/secure_wipe.h"
+#include "platform/drive_map.h"
+#include "platform/files.h"
+#include "platform/stream.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
+                      const std::set<std::string>& flagOptions) {
+    TParsedArgs parsed;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            parsed.Positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = arg;
+        std::string value;
+        bool inlineValue = false;
+        if (const size_t eq = arg.find('='); eq != std::string::npos && arg.compare(0, 2, "--") == 0) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inlineValue = true;
+        }
+        if (parsed.Has(name)) throw EUsage(name + " is given more than once");
+        if (valueOptions.count(name)) {
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) throw EUsage(name + " needs a value");
+                value = args[++i];
+            }
+            parsed.Values[name] = value;
+        } else if (flagOptions.count(name) && !inlineValue) {
+            parsed.Flags.insert(name);
+        } else {
+            throw EUsage("unknown option " + name);
+        }
+    }
+    return parsed;
+}
+
+int64_t ParseNumber(const std::string& text, const std::string& option, int64_t low, int64_t high) {
+    size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    int64_t multiplier = 1;
+    const std::string suffix = text.substr(digits);
+    if (suffix == "K" || suffix == "k")
+        multiplier = 1024;
+    else if (suffix == "M" || suffix == "m")
+        multiplier = 1024 * 1024;
+    else if (suffix == "G" || suffix == "g")
+        multiplier = 1024 * 1024 * 1024;
+    else if (!suffix.empty())
+        digits = 0;
+    int64_t value = 0;
+    bool tooLarge = digits > 15;
+    for (size_t i = 0; i < digits && !tooLarge; ++i) value = value * 10 + (text[i] - '0');
+    if (digits == 0) throw EUsage(option + " takes a number, not '" + text + "'");
+    if (!tooLarge && value > std::numeric_limits<int64_t>::max() / multiplier) tooLarge = true;
+    value *= tooLarge ? 1 : multiplier;
+    if (tooLarge || value < low || value > high)
+        throw EUsage(option + " must lie between " + std::to_string(low) + " and " + std::to_string(high));
+    return value;
+}
+
+namespace {
+
+#ifdef _WIN32
+// Makes a Windows path absolute against the current folder and resolves "." and "..".
+std::string AbsoluteWindowsPath(std::string path) {
+    for (auto& c : path)
+        if (c == '/') c = '\\';
+    std::string root;
+    std::string rest;
+    if (path.compare(0, 2, "\\\\") == 0) {
+        // \\server\share is the root of a network name.
+        size_t end = path.find('\\', 2);
+        end = end == std::string::npos ? path.size() : path.find('\\', end + 1);
+        root = path.substr(0, end == std::string::npos ? path.size() : end);
+        rest = end == std::string::npos ? "" : path.substr(end);
+    } else if (path.size() >= 2 && path[1] == ':' && (path.size() == 2 || path[2] == '\\')) {
+        root = path.substr(0, 2);
+        rest = path.substr(2);
+    } else {
+        const std::string current = platform::GetCurrentDirectory();
+        root = current.substr(0, 2);
+        rest = path.size() >= 1 && path[0] == '\\' ? path : current.substr(2) + "\\" + path;
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        const size_t end = std::min(rest.find('\\', start), rest.size());
+        const std::string part = rest.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result = root;
+    for (const auto& part : parts) result += "\\" + part;
+    if (parts.empty()) result += "\\";
+    return result;
+}
+#endif
+
+}  // namespace
+
+std::string EnginePath(const std::string& argument) {
+#ifdef _WIN32
+    return AbsoluteWindowsPath(argument);
+#else
+    const std::filesystem::path native = std::filesystem::absolute(argument).lexically_normal();
+    std::string text = native.string();
+    // "dir/" and "dir" name the same folder; the engine wants no trailing separator.
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return platform::FromNativePath(text);
+#endif
+}
+
+std::string DisplayPath(const std::string& enginePath) {
+#ifdef _WIN32
+    return enginePath;
+#else
+    const std::string native = platform::ToNativePath(enginePath);
+    return native.empty() ? enginePath : native;
+#endif
+}
+
+std::string ReadKeyFile(const std::string& path) {
+    std::string content;
+    try {
+        TFileStream in(EnginePath(path), fmOpenRead | fmShareDenyWrite);
+        // A key is one short line; reading more would only copy secrets around.
+        char buffer[256];
+        const int32_t count = in.Read(buffer, sizeof buffer);
+        content.assign(buffer, static_cast<size_t>(count));
+        crypto::SecureWipe(buffer, sizeof buffer);
+    } catch (const Exception&) {
+        throw Exception("Cannot read the key file " + path);
+    }
+    const size_t end = content.find_first_of("\r\n");
+    std::string key = content.substr(0, end);
+    crypto::SecureWipe(content);
+    if (key.empty()) throw Exception("The first line of the key file " + path + " is empty");
+    return key;
+}
+
+bool IsTerminal(int stream) {
+#ifdef _WIN32
+    return _isatty(stream) != 0;
+#else
+    return isatty(stream) != 0;
+#endif
+}

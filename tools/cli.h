@@ -1,0 +1,53 @@
+// Helpers the commands share: option parsing, numbers with size suffixes, paths as
+// the engine takes them, key input.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/exceptions.h"
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Bad usage: the tool shows the text and a hint to --help, and exits with 2.
+class EUsage : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EUsage"; }
+};
+
+struct TParsedArgs {
+    std::vector<std::string> Positional;
+    std::map<std::string, std::string> Values;  // "--name" -> value
+    std::set<std::string> Flags;                // "--name"
+    bool Has(const std::string& name) const { return Values.count(name) || Flags.count(name); }
+};
+
+// Options take the forms "--name VALUE", "--name=VALUE" and "--flag"; "--" ends the
+// options. An option that is neither a value option nor a flag, a missing value or
+// an option given twice raises EUsage.
+TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
+                      const std::set<std::string>& flagOptions);
+
+// A decimal number, optionally followed by K, M or G (binary multiples), between low
+// and high; otherwise EUsage naming the option.
+int64_t ParseNumber(const std::string& text, const std::string& option, int64_t low, int64_t high);
+
+// The path given on the command line as the engine takes it: absolute and
+// Windows-style (on POSIX through the drive map, so that / is Z:\).
+std::string EnginePath(const std::string& argument);
+
+// An engine path as the user wrote such paths (native on POSIX).
+std::string DisplayPath(const std::string& enginePath);
+
+// The first line of the file, without its line end; raises Exception when the file
+// cannot be read or the line is empty. The key is never part of any message.
+std::string ReadKeyFile(const std::string& path);
+
+// True when the stream is a terminal (stdout 1, stderr 2).
+bool IsTerminal(int stream);

@@ -1,0 +1,59 @@
+// archiver: the command-line archive tool.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "tools/cli.h"
+#include "tools/commands.h"
+
+namespace {
+
+struct TCommand {
+    const char* Name;
+    const char* Summary;
+    int (*Run)(const TCommandArgs& args);
+};
+
+const TCommand kCommands[] = {
+    {"pack", "pack files and folders into an archive", RunPack},
+};
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out, "Usage: archiver COMMAND [ARGUMENTS...]\n\nCommands:\n");
+    for (const auto& command : kCommands) std::fprintf(out, "  %-10s %s\n", command.Name, command.Summary);
+    std::fprintf(out, "\n'archiver COMMAND --help' describes a command.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        PrintUsage(stdout);
+        return kExitSuccess;
+    }
+    for (const auto& command : kCommands) {
+        if (args[0] != command.Name) continue;
+        const TCommandArgs rest(args.begin() + 1, args.end());
+        try {
+            return command.Run(rest);
+        } catch (const EUsage& e) {
+            std::fprintf(stderr, "archiver %s: %s\nTry 'archiver %s --help'.\n", command.Name, e.what(), command.Name);
+            return kExitUsage;
+        } catch (const EAbort&) {
+            return kExitFailure;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "archiver %s: %s\n", command.Name, e.what());
+            return kExitFailure;
+        }
+    }
+    std::fprintf(stderr, "archiver: unknown command '%s'\n\n", args[0].c_str());
+    PrintUsage(stderr);
+    return kExitUsage;
+}

@@ -1,0 +1,94 @@
+// archiver pack ARCHIVE PATH... : writes an archive of the given files and folders.
+#include <cstdio>
+#include <string>
+
+#include "archiver/archive_writer.h"
+#include "crypto/secure_wipe.h"
+#include "tools/cli.h"
+#include "tools/commands.h"
+#include "tools/progress_bar.h"
+
+namespace {
+
+const char* const kPackHelp =
+    "Usage: archiver pack ARCHIVE PATH... [OPTIONS]\n"
+    "\n"
+    "Packs files and folders into ARCHIVE. A folder contributes its contents, stored\n"
+    "relative to the folder (empty folders included); a file is stored under its name.\n"
+    "\n"
+    "Options:\n"
+    "  --block-size N     bytes compressed as one block, 1024 to 64M (default 65536)\n"
+    "  --level N          zlib compression level, 0 (store) to 9 (default 6)\n"
+    "  --key-file F       encipher every file with the key on the first line of F\n"
+    "  --key TEXT         encipher with TEXT as the key (8 to 65 characters)\n"
+    "  --keep-key         let a reader keep the key from one operation to the next\n"
+    "  --comment TEXT     the archive's comment\n"
+    "  --segment-size N   split into segment files of at most N bytes\n"
+    "                     (ARCHIVE, then BASE-002.mmm, BASE-003.mmm, ...)\n"
+    "  --solid            pack all files as one stream (better compression)\n"
+    "  --sfx STUB         put the archive behind the self-extracting executable STUB;\n"
+    "                     ARCHIVE must end in .exe\n"
+    "  -h, --help         show this text\n"
+    "\n"
+    "Numbers take the suffixes K, M and G (1024, 1024^2, 1024^3).\n"
+    "Prefer --key-file to --key: a command line is visible to other users of the\n"
+    "system (process lists, shell history), a file with restricted rights is not.\n"
+    "\n"
+    "Exit codes: 0 packed, 1 failed (nothing is left behind), 2 bad usage.\n";
+
+}  // namespace
+
+int RunPack(const TCommandArgs& args) {
+    for (const auto& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kPackHelp, stdout);
+            return kExitSuccess;
+        }
+    }
+    TParsedArgs parsed =
+        ParseArgs(args, {"--block-size", "--level", "--key-file", "--key", "--comment", "--segment-size", "--sfx"},
+                  {"--keep-key", "--solid"});
+    if (parsed.Positional.size() < 2) throw EUsage("give the archive and at least one file or folder");
+    if (parsed.Has("--key") && parsed.Has("--key-file")) throw EUsage("give either --key or --key-file, not both");
+    if (parsed.Has("--keep-key") && !parsed.Has("--key") && !parsed.Has("--key-file"))
+        throw EUsage("--keep-key needs a key (--key-file or --key)");
+
+    TWriterOptions options;
+    if (parsed.Values.count("--block-size"))
+        options.BlockSize = static_cast<int32_t>(
+            ParseNumber(parsed.Values["--block-size"], "--block-size", kMinBlockSize, kMaxBlockSize));
+    if (parsed.Values.count("--level")) options.Level = static_cast<int>(ParseNumber(parsed.Values["--level"], "--level", 0, 9));
+    if (parsed.Values.count("--segment-size"))
+        options.SegmentSize = ParseNumber(parsed.Values["--segment-size"], "--segment-size", 1, 0x7FFFFFFF);
+    if (parsed.Values.count("--comment")) options.Comment = parsed.Values["--comment"];
+    options.KeepKey = parsed.Has("--keep-key");
+    options.Solid = parsed.Has("--solid");
+    if (parsed.Values.count("--key")) {
+        options.Key = parsed.Values["--key"];
+        crypto::SecureWipe(parsed.Values["--key"]);
+        if (options.Key.empty()) throw EUsage("--key needs a non-empty key");
+    }
+    struct TKeyWipe {
+        std::string& Key;
+        ~TKeyWipe() { crypto::SecureWipe(Key); }
+    } wipe{options.Key};
+    if (parsed.Values.count("--key-file")) options.Key = ReadKeyFile(parsed.Values["--key-file"]);
+    if (parsed.Values.count("--sfx")) options.SfxStub = EnginePath(parsed.Values["--sfx"]);
+
+    const std::string archive = EnginePath(parsed.Positional[0]);
+    std::vector<std::string> inputs;
+    for (size_t i = 1; i < parsed.Positional.size(); ++i) inputs.push_back(EnginePath(parsed.Positional[i]));
+
+    TProgressBar bar("Packing");
+    const TWriterResult result =
+        WriteArchive(archive, inputs, options, [&](int64_t done, int64_t total) { bar.Update(done, total); });
+    bar.Finish();
+
+    std::printf("Packed %d %s (%s, stored in %s) into %s\n", result.FileCount,
+                result.FileCount == 1 ? "entry" : "entries", FormatBytes(static_cast<double>(result.Size)).c_str(),
+                FormatBytes(static_cast<double>(result.StoredSize)).c_str(), parsed.Positional[0].c_str());
+    if (result.SegmentFiles.size() > 1)
+        for (const auto& name : result.SegmentFiles) std::printf("  %s\n", DisplayPath(name).c_str());
+    return kExitSuccess;
+}

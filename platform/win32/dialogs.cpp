@@ -1,0 +1,222 @@
+// The engine's dialogs on Windows: MessageBoxA and the dialog templates 101 to 104 of
+// the program's own resources, each run by DialogBoxParamA with a dialog procedure of
+// its own. The procedure keeps its data in GWLP_USERDATA so the command handler can
+// write results back.
+#include <windows.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/dialogs_native.h"
+#include "resources/archiver_resource.h"
+
+namespace platform {
+
+namespace {
+
+// Without a window of the thread that is active the dialog has no owner.
+HWND ActiveOwner() {
+    return GetActiveWindow();
+}
+
+void CenterOnScreen(HWND window) {
+    RECT desktop{}, dialog{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    GetWindowRect(window, &dialog);
+    const int width = dialog.right - dialog.left;
+    const int height = dialog.bottom - dialog.top;
+    // Integer division truncates toward zero, also when the dialog is wider than
+    // the desktop.
+    const int x = ((desktop.right - desktop.left) - width) / 2;
+    const int y = ((desktop.bottom - desktop.top) - height) / 2;
+    MoveWindow(window, x, y, width, height, FALSE);
+}
+
+template <class Data>
+Data* DataOf(HWND dialog) {
+    return reinterpret_cast<Data*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
+
+int RunTemplate(int templateId, DLGPROC procedure, void* data) {
+    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId),
+                                     ActiveOwner(), procedure, reinterpret_cast<LPARAM>(data));
+    return static_cast<int>(result);
+}
+
+// ---- Input queries (templates 101 and 102)
+
+struct InputQueryData {
+    const InputQueryParams* Params;
+    std::string Value;
+};
+
+INT_PTR CALLBACK InputQueryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            auto* data = reinterpret_cast<InputQueryData*>(lParam);
+            SetDlgItemTextA(dialog, IDOK, data->Params->OkText.c_str());
+            SetDlgItemTextA(dialog, IDCANCEL, data->Params->CancelText.c_str());
+            SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+            CenterOnScreen(dialog);
+            SetWindowTextA(dialog, data->Params->Caption.c_str());
+            SetDlgItemTextA(dialog, IDC_QUERY_PROMPT, data->Params->Prompt.c_str());
+            SetDlgItemTextA(dialog, IDC_QUERY_VALUE, data->Value.c_str());
+            SetFocus(GetDlgItem(dialog, IDC_QUERY_VALUE));
+            return FALSE;  // the focus is set
+        }
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK: {
+                    char buffer[kMaxInputLength + 1] = {};
+                    GetDlgItemTextA(dialog, IDC_QUERY_VALUE, buffer, sizeof buffer);
+                    DataOf<InputQueryData>(dialog)->Value = buffer;
+                    EndDialog(dialog, idOk);
+                    return TRUE;
+                }
+                case IDCANCEL:
+                    EndDialog(dialog, idClosed);
+                    return TRUE;
+            }
+            return FALSE;
+        case WM_CLOSE:
+        case WM_QUIT:
+            EndDialog(dialog, idClosed);
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- Overwrite and continue questions (templates 103 and 104)
+
+// Any command ends them with its identifier; the close box with 0.
+INT_PTR EndQuestion(HWND dialog, UINT message, WPARAM wParam) {
+    if (message == WM_COMMAND) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    if (message == WM_CLOSE || message == WM_QUIT) {
+        EndDialog(dialog, idClosed);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK OverwriteProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* p = reinterpret_cast<const OverwriteDialogParams*>(lParam);
+        SetDlgItemTextA(dialog, IDC_BUTTON_YES, p->YesText.c_str());
+        SetDlgItemTextA(dialog, IDC_BUTTON_CANCEL, p->CancelText.c_str());
+        SetDlgItemTextA(dialog, IDC_BUTTON_YES_TO_ALL, p->YesToAllText.c_str());
+        SetDlgItemTextA(dialog, IDC_OVERWRITE_NO, p->NoText.c_str());
+        SetDlgItemTextA(dialog, IDC_OVERWRITE_REPLACE_LABEL, p->ReplaceFileLabel.c_str());
+        SetDlgItemTextA(dialog, IDC_OVERWRITE_WITH_LABEL, p->WithFileLabel.c_str());
+        SetWindowTextA(dialog, p->Caption.c_str());
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        CenterOnScreen(dialog);
+        SetDlgItemTextA(dialog, IDC_OVERWRITE_EXISTING_NAME, p->ExistingName.c_str());
+        SetDlgItemTextA(dialog, IDC_OVERWRITE_EXISTING_DETAILS, p->ExistingDetails.c_str());
+        SetDlgItemTextA(dialog, IDC_OVERWRITE_NEW_NAME, p->NewName.c_str());
+        SetDlgItemTextA(dialog, IDC_OVERWRITE_NEW_DETAILS, p->NewDetails.c_str());
+        return TRUE;  // the dialog manager focuses the default button
+    }
+    return EndQuestion(dialog, message, wParam);
+}
+
+INT_PTR CALLBACK ContinueProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* p = reinterpret_cast<const ContinueDialogParams*>(lParam);
+        SetDlgItemTextA(dialog, IDC_BUTTON_YES, p->YesText.c_str());
+        SetDlgItemTextA(dialog, IDC_BUTTON_CANCEL, p->NoText.c_str());
+        SetDlgItemTextA(dialog, IDC_BUTTON_YES_TO_ALL, p->YesToAllText.c_str());
+        SetDlgItemTextA(dialog, IDC_CONTINUE_ERROR_LABEL, p->ErrorLabel.c_str());
+        SetDlgItemTextA(dialog, IDC_CONTINUE_FILE_LABEL, p->FileLabel.c_str());
+        SetDlgItemTextA(dialog, IDC_CONTINUE_QUESTION, p->Question.c_str());
+        SetWindowTextA(dialog, p->Caption.c_str());
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        CenterOnScreen(dialog);
+        SetDlgItemTextA(dialog, IDC_CONTINUE_ERROR_TEXT, p->ErrorText.c_str());
+        SetDlgItemTextA(dialog, IDC_CONTINUE_ENTRY_NAME, p->EntryName.c_str());
+        SetDlgItemTextA(dialog, IDC_CONTINUE_ENTRY_DETAILS, p->EntryDetails.c_str());
+        return TRUE;
+    }
+    return EndQuestion(dialog, message, wParam);
+}
+
+std::string LocaleText(LCTYPE type, const char* fallback) {
+    char buffer[16] = {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, sizeof buffer) <= 0) return fallback;
+    return buffer;
+}
+
+std::string FormatSize(int32_t size) {
+    std::string decimal = LocaleText(LOCALE_SDECIMAL, ".");
+    std::string thousands = LocaleText(LOCALE_STHOUSAND, ",");
+    NUMBERFMTA format{};
+    format.NumDigits = 0;
+    format.LeadingZero = 0;
+    format.Grouping = 3;
+    format.lpDecimalSep = decimal.data();
+    format.lpThousandSep = thousands.data();
+    format.NegativeOrder = 1;  // "-1"
+    std::string digits = std::to_string(size);
+    char buffer[64] = {};
+    if (GetNumberFormatA(LOCALE_USER_DEFAULT, 0, digits.c_str(), &format, buffer, sizeof buffer) <= 0)
+        return digits;
+    return buffer;
+}
+
+std::string FormatDate(double date) {
+    DateTimeFields f{};
+    if (!DecodeDateTime(date, f) || f.Year < 1601) return {};  // before what SYSTEMTIME holds
+    SYSTEMTIME st{};
+    st.wYear = static_cast<WORD>(f.Year);
+    st.wMonth = static_cast<WORD>(f.Month);
+    st.wDay = static_cast<WORD>(f.Day);
+    st.wHour = static_cast<WORD>(f.Hour);
+    st.wMinute = static_cast<WORD>(f.Minute);
+    st.wSecond = static_cast<WORD>(f.Second);
+    st.wMilliseconds = static_cast<WORD>(f.Millisecond);
+    char buffer[128] = {};
+    if (GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buffer, sizeof buffer) <= 0)
+        return {};
+    std::string text = buffer;
+    if (f.Hour != 0 || f.Minute != 0 || f.Second != 0 || f.Millisecond != 0) {
+        if (GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, buffer, sizeof buffer) > 0) {
+            text += ' ';
+            text += buffer;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+namespace native {
+
+int ShowMessageBox(const MessageBoxParams& params) {
+    UINT style = MB_TASKMODAL | static_cast<UINT>(params.Icon) | static_cast<UINT>(params.Buttons);
+    return MessageBoxA(ActiveOwner(), params.Text.c_str(), params.Caption.c_str(), style);
+}
+
+int RunInputQuery(const InputQueryParams& params, std::string& value) {
+    InputQueryData data{&params, value};
+    int result = RunTemplate(params.Password ? IDD_PASSWORD_QUERY : IDD_INPUT_QUERY, InputQueryProc, &data);
+    if (result > 0) value = data.Value;
+    return result;
+}
+
+int RunOverwriteDialog(const OverwriteDialogParams& params) {
+    return RunTemplate(IDD_QUERY_OVERWRITE, OverwriteProc, const_cast<OverwriteDialogParams*>(&params));
+}
+
+int RunContinueDialog(const ContinueDialogParams& params) {
+    return RunTemplate(IDD_QUERY_CONTINUE, ContinueProc, const_cast<ContinueDialogParams*>(&params));
+}
+
+std::string FormatSizeAndDate(int32_t size, double date) {
+    return FormatSize(size) + " bytes  " + FormatDate(date);
+}
+
+}  // namespace native
+
+}  // namespace platform

@@ -18,7 +18,7 @@ uint32_t Dos(int y, int mo, int d, int h, int mi, int s) {
 
 }  // namespace
 
-TEST(DateTime, DayNumbers) {
+TEST(SupportDateTime, DayNumbers) {
     EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
     EXPECT_EQ(EncodeDate(1899, 12, 29), -1.0);
     EXPECT_EQ(EncodeDate(1900, 3, 1), 61.0);
@@ -36,7 +36,7 @@ TEST(DateTime, DayNumbers) {
     EXPECT_THROW(EncodeDate(1900, 2, 29), EConvertError);
 }
 
-TEST(DateTime, DecodeRoundsToTheMillisecondOnBothSidesOfTheEpoch) {
+TEST(SupportDateTime, DecodeRoundsToTheMillisecondOnBothSidesOfTheEpoch) {
     const struct {
         TDateTime value;
         TDateTimeParts parts;
@@ -65,7 +65,7 @@ TEST(DateTime, DecodeRoundsToTheMillisecondOnBothSidesOfTheEpoch) {
     EXPECT_FALSE(DecodeDateTime(3e6, p));
 }
 
-TEST(DateTime, DosPacking) {
+TEST(SupportDateTime, DosPacking) {
     const struct {
         TDateTime value;
         uint32_t dos;
@@ -88,7 +88,7 @@ TEST(DateTime, DosPacking) {
     EXPECT_EQ(DateTimeToDosDateTime(45000.0 + 43202.0 / 86400.0), Dos(2023, 3, 15, 12, 0, 2));
 }
 
-TEST(DateTime, DosUnpacking) {
+TEST(SupportDateTime, DosUnpacking) {
     TDateTime value = -1;
     ASSERT_TRUE(DosDateTimeToDateTime(Dos(2023, 3, 15, 12, 34, 56), value));
     EXPECT_DOUBLE_EQ(value, At(2023, 3, 15, 12, 34, 56));
@@ -104,7 +104,7 @@ TEST(DateTime, DosUnpacking) {
     }
 }
 
-TEST(DateTime, MillisecondsToDateTime) {
+TEST(SupportDateTime, MillisecondsToDateTime) {
     EXPECT_EQ(MillisecondsToDateTime(0), -693594.0);
     TDateTimeParts p;
     ASSERT_TRUE(DecodeTime(MillisecondsToDateTime(43200000), p));

@@ -5,7 +5,7 @@
 
 #include "archiver/support/paths.h"
 
-TEST(Paths, TrailingBackslash) {
+TEST(SupportPaths, TrailingBackslash) {
     EXPECT_EQ(AppendTrailingBackslash(""), "");
     EXPECT_EQ(AppendTrailingBackslash("C:\\Dir"), "C:\\Dir\\");
     EXPECT_EQ(AppendTrailingBackslash("C:\\Dir\\"), "C:\\Dir\\");
@@ -15,7 +15,7 @@ TEST(Paths, TrailingBackslash) {
     EXPECT_EQ(RemoveTrailingBackslash(""), "");
 }
 
-TEST(Paths, NameParts) {
+TEST(SupportPaths, NameParts) {
     const struct {
         const char* name;
         const char* drive;
@@ -44,7 +44,7 @@ TEST(Paths, NameParts) {
     }
 }
 
-TEST(Paths, IsExecutableFile) {
+TEST(SupportPaths, IsExecutableFile) {
     EXPECT_TRUE(IsExecutableFile("SETUP.exe"));
     EXPECT_TRUE(IsExecutableFile("C:\\Dir\\a.ExE"));
     EXPECT_FALSE(IsExecutableFile("file.exe.bak"));
@@ -55,7 +55,7 @@ TEST(Paths, IsExecutableFile) {
     EXPECT_EQ(UpperCaseAscii("a\xE8z"), "A\xE8Z");
 }
 
-TEST(Paths, ShortenPath) {
+TEST(SupportPaths, ShortenPath) {
     const std::string name44(44, 'n');
     const std::string exactly50 = "C:\\Dir1\\Dir2\\" + std::string(37, 'f');
     ASSERT_EQ(exactly50.size(), 50u);
@@ -93,7 +93,7 @@ TEST(Paths, ShortenPath) {
     EXPECT_EQ(ShortenPath("C:\\A\\B\\" + name44, 50).size(), 51u);
 }
 
-TEST(Paths, NumericHelpers) {
+TEST(SupportPaths, NumericHelpers) {
     EXPECT_EQ(MinInt(8, 3), 3);
     EXPECT_EQ(MinInt(-1, 0), -1);
     const struct {

@@ -2,7 +2,7 @@
 
 #include "archiver/support/string_list.h"
 
-TEST(StringList, LinesAndBounds) {
+TEST(SupportStringList, LinesAndBounds) {
     TStringList list;
     EXPECT_EQ(list.Add("one"), 0);
     EXPECT_EQ(list.Add("two"), 1);
@@ -28,7 +28,7 @@ TEST(StringList, LinesAndBounds) {
     EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(StringList, NamesAndValues) {
+TEST(SupportStringList, NamesAndValues) {
     TStringList list;
     list.Add("plain line");
     list.Add("SFXCodeSize=1024");
@@ -49,7 +49,7 @@ TEST(StringList, NamesAndValues) {
     EXPECT_EQ(list.Count(), 3);
 }
 
-TEST(StringList, TextSplitsAtEveryLineBreakAndEndsLinesWithCrLf) {
+TEST(SupportStringList, TextSplitsAtEveryLineBreakAndEndsLinesWithCrLf) {
     TStringList list;
     const char raw[] = "a\r\nb\rc\nd\r\r\ne\n\nf\0ignored";
     list.SetText(std::string(raw, sizeof raw - 1));

@@ -2,6 +2,7 @@
 // the same tests run natively and under Wine.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,13 +42,14 @@ inline std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed = 1) {
     return bytes;
 }
 
-// The names a folder holds, "." and ".." left out.
+// The names a folder holds, "." and ".." left out, sorted.
 inline std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
     platform::FileSearch search(folder + "*", faAnyFile);
     platform::TSearchRec rec;
     while (search.Next(rec))
         if (rec.Name != "." && rec.Name != "..") names.push_back(rec.Name);
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -1,0 +1,195 @@
+#include "archiver/custom_extractor.h"
+
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+#include "archiver/damaged_archive.h"
+#include "archiver/support/paths.h"
+
+namespace {
+
+// A ".." folder anywhere in a stored name would put the file outside the destination
+// folder. Windows takes '/' for a separator as well, and "C:..\x" climbs from the
+// drive's current folder; the system also ends every name at its first zero byte.
+bool ClimbsOutOfFolder(const std::string& storedName) {
+    const std::string visible = storedName.substr(0, storedName.find('\0'));
+    size_t start = 0;
+    for (size_t i = 0; i <= visible.size(); ++i) {
+        if (i == visible.size() || visible[i] == '\\' || visible[i] == '/' || visible[i] == ':') {
+            if (visible.compare(start, i - start, "..") == 0 && i - start == 2) return true;
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TCustomExtractor::TCustomExtractor(TCreateKey key, TComponent* owner) : TArchiverRoot(key, owner) {}
+
+TCustomExtractor::~TCustomExtractor() {
+    BeforeDestruction();
+    // Close has removed the solid stream's file already unless it failed half-way.
+    RemoveSolidTempFile();
+}
+
+void TCustomExtractor::SetSFXGenerator(TCustomSFXGenerator* value) {
+    if (value == FSFXGenerator) return;
+    if (FSFXGenerator) {
+        FSFXGenerator->RemoveFreeNotification(this);
+        RemoveFreeNotification(FSFXGenerator);
+    }
+    FSFXGenerator = value;
+    // So that Notification tells us when the generator goes away.
+    if (FSFXGenerator) FSFXGenerator->FreeNotification(this);
+}
+
+void TCustomExtractor::Notification(TComponent* component, TOperation operation) {
+    TArchiverRoot::Notification(component, operation);
+    if (operation == TOperation::opRemove && component != nullptr &&
+        component == static_cast<TComponent*>(FSFXGenerator))
+        FSFXGenerator = nullptr;
+}
+
+std::unique_ptr<TMessages> TCustomExtractor::CreateMessages() { return std::make_unique<TExtrMessages>(); }
+
+void TCustomExtractor::StartOperation() {
+    if (FOperationLevel == 0) FYesToAllOverwrite = false;
+    TArchiverRoot::StartOperation();
+}
+
+int32_t TCustomExtractor::GetBufferSize() {
+    // A header that states an impossible block size gets no buffers rather than
+    // gigabytes; every block of it is then refused as too large.
+    if (FHeader.BlockSize <= 0 || FHeader.BlockSize > kLargestArchiveBlockSize) return 0;
+    return TArchiverRoot::GetBufferSize();
+}
+
+uint16_t TCustomExtractor::GetOpenMode() { return fmOpenRead | fmShareDenyWrite; }
+
+void TCustomExtractor::ComputeStartOffset(const std::string& fileName) {
+    if (FSFXGenerator && IsExecutableFile(fileName)) {
+        int32_t codeSize = 0;
+        int32_t tagSize = 0;
+        FSFXGenerator->GetSFXSizes(fileName, codeSize, tagSize);
+        // 32-bit sum as the stored sizes are 32-bit; a sum that wraps reads as negative
+        // and leaves the start offset alone.
+        FSFXSize = static_cast<int32_t>(static_cast<uint32_t>(codeSize) + static_cast<uint32_t>(tagSize));
+    }
+    TArchiverRoot::ComputeStartOffset(fileName);
+}
+
+void TCustomExtractor::AfterOpen() {
+    if (OnShowComment && !FHeader.Comment.empty()) OnShowComment(this, FHeader.Comment);
+    OpenSolid();
+    TArchiverRoot::AfterOpen();
+    if (FOptions.Contains(oEnumerateAfterOpen) || FOptions.Contains(oMaintainFileDirectory)) {
+        struct SecondHalf {
+            TArchiverStates& state;
+            explicit SecondHalf(TArchiverStates& s) : state(s) { state.Include(asSecondHalf); }
+            ~SecondHalf() { state.Exclude(asSecondHalf); }
+        } half(FState);
+        EnumerateFiles();
+    }
+}
+
+void TCustomExtractor::BeforeClose() {
+    try {
+        TArchiverRoot::BeforeClose();
+    } catch (...) {
+        // The temporary file goes whatever the handler did.
+        try {
+            CloseSolid();
+        } catch (...) {
+        }
+        throw;
+    }
+    CloseSolid();
+}
+
+// ---- Operations
+
+template <class Work>
+void TCustomExtractor::RunExtractorOperation(TArchiverOperation kind, Work&& work) {
+    struct OuterKind {
+        TCustomExtractor& self;
+        bool nested;
+        TArchiverOperation kind;
+        ~OuterKind() {
+            if (nested) self.FOperation = kind;
+        }
+    } outer{*this, FOperationLevel > 0, FOperation};
+    RunOperation(kind, std::forward<Work>(work));
+}
+
+template <class Body>
+void TCustomExtractor::WalkEntries(Body&& body) {
+    for (;;) {
+        if (!AtSegmentEnd(FArchiveStream.get()))
+            body();
+        else if ((FHeader.Flags & hfLastSegment) != 0 || FOptions.Contains(oOpenSingleSegment))
+            break;
+        else
+            CheckSegmentEnd();
+    }
+}
+
+void TCustomExtractor::ExtractAll() {
+    if (FExtractPath.empty()) throw EArchiver(Messages()->NeedExtractPath);
+    RunExtractorOperation(opExtract, [this] {
+        FTotalBytes = FArchiveTotal;
+        GoToFirstSegment();
+        LoadCheckedHeader();
+        WalkEntries([this] {
+            ReadWalkRecord();
+            const TFileEntry entry = FCurrentEntry;
+            std::string dest = DestinationPath(entry);
+            bool accept = true;
+            if (OnExtractFile) OnExtractFile(this, entry, dest, accept);
+            if (!accept) {
+                SkipEntry(entry.EntryOffset);
+            } else if (ClimbsOutOfFolder(entry.Name)) {
+                FailEntry(std::make_exception_ptr(EArchiver(
+                              "Refused entry " + Quoted(entry.Name) +
+                              ": its \"..\" folder would place it outside the destination folder")),
+                          FProcessedBytes);
+            } else {
+                ExtractEntry(entry, AppendTrailingBackslash(dest) + ExtractFileName(entry.Name));
+            }
+        });
+    });
+}
+
+void TCustomExtractor::EnumerateFiles() {
+    RunExtractorOperation(opList, [this] {
+        FTotalBytes = FArchiveTotal;
+        FProcessedBytes = 0;
+        GoToFirstSegment();
+        LoadCheckedHeader();
+        ClearFileList();
+        DisplayMessage(Messages()->LoadingArchiveContnent);
+        AddToLog(Messages()->LoadingArchiveContnent);
+        WalkEntries([this] {
+            ReadWalkRecord();
+            AddToFileList(FCurrentEntry);
+            SkipEntry(FCurrentEntry.EntryOffset);
+            if (OnEnumeration && ((FCurrentEntry.Flags & efFolder) == 0 || FOptions.Contains(oShowEmptyFolders)))
+                OnEnumeration(this, FCurrentEntry);
+        });
+    });
+}
+
+void TCustomExtractor::ExtractFileAt(uint16_t Segment, int32_t Offset, const std::string& DestFileName,
+                                     int32_t Total) {
+    RunExtractorOperation(opExtract, [&] {
+        if (FTotalBytes == 0) FTotalBytes = Total;
+        OpenSegment(Segment);
+        // Any record of the segment may be asked for, wherever an earlier walk ended.
+        FRecordStart = 0;
+        SeekRecord(Offset);
+        ReadWalkRecord();
+        const TFileEntry entry = FCurrentEntry;
+        ExtractEntry(entry, DestFileName);
+    });
+}

@@ -1,0 +1,179 @@
+// TCustomExtractor: turns an opened archive into files on disk. It walks the entry
+// records, decides per entry by the restore action whether an existing file is
+// replaced, maps stored names to destination paths, decodes each file's blocks
+// through two overridable hooks (inflation and decipherment), follows a split
+// archive from one segment file to the next (asking for disks and files that are not
+// where their names say), and unpacks a solid archive into a temporary file while it
+// is open. TExtractor (extractor.h) binds the block hooks to zlib and Blowfish.
+//
+// Construction goes through TArchiverRoot::Create<T>(owner), as for every archive
+// component (see archiver_root.h).
+//
+// Damaged archives. A record or block that would make the reader leave its buffers,
+// walk backwards or never get to the end is refused with EArchiver, its text naming
+// the entry ("Damaged archive: ..."). Inside an entry the refusal goes through the
+// error action like any other failure of that entry.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "archiver/archiver_exceptions.h"
+#include "archiver/archiver_root.h"
+#include "archiver/sfx_generator.h"
+
+// What happens to an entry whose destination file exists (or does not).
+enum TRestoreAction : uint8_t { raOverwrite, raSkip, raUpdate, raAsk, raExistingOnly, raUpdateExisting };
+
+// The largest BlockSize a header may state: the largest a writer makes. Anything above
+// is damage, and is refused before a buffer is sized from it.
+constexpr int32_t kLargestArchiveBlockSize = 64 * 1024 * 1024;
+
+class TCustomExtractor : public TArchiverRoot {
+public:
+    using TEnumerationHandler = std::function<void(TComponent* Sender, const TFileEntry& FileEntry)>;
+    using TExtractFileHandler =
+        std::function<void(TComponent* Sender, const TFileEntry& FileEntry, std::string& DestPath, bool& Accept)>;
+    using TFileExtractedHandler =
+        std::function<void(TComponent* Sender, const TFileEntry& FileEntry, const std::string& DestPath)>;
+    // DestSize comes in as the room at DestBlock; on true it is the number of bytes made.
+    using TUncompressBlockHandler = std::function<bool(TComponent* Sender, uint8_t* DestBlock, int32_t& DestSize,
+                                                       const uint8_t* SrcBlock, int32_t SrcSize)>;
+    // DestSize comes in equal to SrcSize; on return it is the number of plain bytes.
+    using TDecryptBlockHandler = std::function<void(TComponent* Sender, uint8_t* DestBlock, const uint8_t* SrcBlock,
+                                                    int32_t& DestSize, int32_t SrcSize)>;
+    using TInsertDiskHandler = std::function<void(TComponent* Sender, int32_t Segment, std::string& Drive)>;
+    using TInsertLastDiskHandler = std::function<void(TComponent* Sender, std::string& Drive)>;
+    using TLocateSegmentHandler = std::function<void(TComponent* Sender, int32_t Segment, std::string& FileName)>;
+    using TLocateLastSegmentHandler = std::function<void(TComponent* Sender, std::string& Path)>;
+
+    TCustomExtractor(TCreateKey key, TComponent* owner);
+    ~TCustomExtractor() override;
+
+    const char* ClassName() const override { return "TCustomExtractor"; }
+
+    // Extracts every entry of the archive named by FileName below ExtractPath. Opens
+    // the archive when needed and leaves it open.
+    void ExtractAll();
+    // Walks every entry without extracting: fires OnEnumeration and fills the file
+    // directory under oMaintainFileDirectory.
+    void EnumerateFiles();
+    // Extracts the one entry whose record lies at Offset in segment Segment into
+    // DestFileName; Total is the byte total for progress when none is set yet.
+    void ExtractFileAt(uint16_t Segment, int32_t Offset, const std::string& DestFileName, int32_t Total);
+
+    // Published properties.
+    const std::string& ExtractPath() const { return FExtractPath; }
+    void SetExtractPath(const std::string& value) { FExtractPath = value; }
+    // The extractor's catalogue; assigning copies another catalogue's texts into it.
+    TExtrMessages* Messages() const { return static_cast<TExtrMessages*>(TArchiverRoot::Messages()); }
+    void SetMessages(const TMessages* value) { TArchiverRoot::SetMessages(value); }
+    TRestoreAction RestoreAction() const { return FRestoreAction; }
+    void SetRestoreAction(TRestoreAction value) { FRestoreAction = value; }
+    // Cleared when the generator goes away.
+    TCustomSFXGenerator* SFXGenerator() const { return FSFXGenerator; }
+    void SetSFXGenerator(TCustomSFXGenerator* value);
+
+    // The user answered "Yes to All" to the overwrite question in this operation.
+    bool YesToAllOverwrite() const { return FYesToAllOverwrite; }
+
+    TEnumerationHandler OnEnumeration;
+    TExtractFileHandler OnExtractFile;
+    TFileExtractedHandler OnFileExtracted;
+    TUncompressBlockHandler OnUncompressBlock;
+    TDecryptBlockHandler OnDecryptBlock;
+    TInsertDiskHandler OnInsertDisk;
+    TInsertLastDiskHandler OnInsertLastDisk;
+    TLocateSegmentHandler OnLocateSegment;
+    TLocateLastSegmentHandler OnLocateLastSegment;
+    TNotifyHandler OnSegmentChanged;
+
+protected:
+    // ---- Block hooks: the event when assigned, else a plain copy / nothing.
+    virtual bool UncompressBlock(uint8_t* DestBlock, int32_t& DestSize, const uint8_t* SrcBlock, int32_t SrcSize);
+    virtual void DecryptBlock(uint8_t* DestBlock, const uint8_t* SrcBlock, int32_t& DestSize, int32_t SrcSize);
+
+    // ---- Overrides of the container.
+    void Notification(TComponent* component, TOperation operation) override;
+    std::unique_ptr<TMessages> CreateMessages() override;
+    void StartOperation() override;
+    int32_t GetBufferSize() override;
+    void AfterOpen() override;
+    void BeforeClose() override;
+    void AfterHeaderRead() override;
+    uint16_t GetOpenMode() override;
+    bool CheckSegmentEnd() override;
+    void ComputeStartOffset(const std::string& fileName) override;
+    void OpenSolid() override;
+    void CloseSolid() override;
+
+    // ---- Per-entry steps.
+    // Applies the restore action and, when the entry is to be extracted, writes it.
+    void ExtractEntry(const TFileEntry& FileEntry, const std::string& DestFileName);
+    // The destination folder of an entry.
+    std::string DestinationPath(const TFileEntry& FileEntry);
+    // The overwrite question; Cancel raises the silent abort.
+    bool ConfirmOverwrite(const std::string& DestFileName);
+    // Passes over the entry whose record lies at Offset in the open segment.
+    void SkipEntry(int32_t Offset);
+    // Decodes the blocks of CurrentEntry into Dest, following the file into later
+    // segments.
+    void ReadFileData(TStream& Dest);
+
+    // ---- Segments.
+    // The stream stands at or beyond the end of the open segment's data.
+    bool AtSegmentEnd(TStream* stream);
+    void OpenSegment(uint16_t number);
+    void GoToFirstSegment();
+    void FindLastSegment();
+    bool IsSegmentOfArchive(const std::string& fileName, TArchiveHeader& header);
+    bool IsLastSegmentOfArchive(const std::string& fileName);
+    void CheckNextSegmentEntry(const TFileEntry& previous, const TFileEntry& next);
+    void AskInsertDisk(uint16_t number);
+    void AskLocateSegment(uint16_t number);
+    void AskInsertLastDisk();
+    void AskLocateLastSegment(uint16_t number);
+
+    // Refuses a header that would size the buffers absurdly or hold no room for itself.
+    void CheckLoadedHeader();
+    // The name of the entry being worked on, for the texts of damaged archives.
+    std::string EntryLabel() const;
+
+private:
+    // Runs one operation of the given kind. When it runs inside another one (a
+    // listing or a solid unpacking during an opening), the outer kind comes back
+    // afterwards, so that the outer operation still asks for its keys.
+    template <class Work>
+    void RunExtractorOperation(TArchiverOperation kind, Work&& work);
+    // The entry loop shared by extracting and listing.
+    template <class Body>
+    void WalkEntries(Body&& body);
+    // Reads the record at the stream's position into CurrentEntry and notes where it
+    // lies, so that a later skip cannot send the walk backwards.
+    void ReadWalkRecord();
+    // Places the stream at the record at Offset of the open segment, refusing places
+    // outside the segment's data or before the record last read.
+    void SeekRecord(int32_t offset);
+    void LoadCheckedHeader();
+    // The failure of one entry: the error action decides between passing it over
+    // (with ProcessedBytes as if it had been passed over) and stopping.
+    void FailEntry(std::exception_ptr failure, long double processedBefore);
+    bool IsSolidTarget(const std::string& fileName) const;
+    void ClaimSolidTempFile();
+    void RemoveSolidTempFile() noexcept;
+
+    std::string FExtractPath;
+    TRestoreAction FRestoreAction = raAsk;
+    TCustomSFXGenerator* FSFXGenerator = nullptr;
+    bool FYesToAllOverwrite = false;
+
+    // Position of the record read last in the open segment.
+    int64_t FRecordStart = 0;
+
+    // The solid stream's temporary file: its name while the archive is open, and the
+    // stream that claimed it until the entry step has written it.
+    std::string FSolidTempName;
+    std::unique_ptr<TFileStream> FSolidClaim;
+};

@@ -1,0 +1,32 @@
+// TExtractor: the extractor as the wizard and the tool use it. Compressed blocks are
+// inflated with zlib, enciphered blocks deciphered with its own Blowfish component,
+// and the block buffers leave room for a block that did not shrink plus the cipher's
+// padding.
+#pragma once
+
+#include "archiver/custom_extractor.h"
+#include "crypto/blowfish.h"
+
+class TExtractor : public TCustomExtractor {
+public:
+    TExtractor(TCreateKey key, TComponent* owner);
+    ~TExtractor() override;
+
+    const char* ClassName() const override { return "TExtractor"; }
+
+    // Owned by the extractor as a component: it goes when the extractor goes.
+    TBlowFish* Cipher() const { return FCipher; }
+
+protected:
+    void SetupCipher() override;
+    // BlockSize + BlockSize div 100 of the header in force.
+    int32_t GetBufferSize() override;
+    // The event when assigned, else zlib's one-shot uncompress.
+    bool UncompressBlock(uint8_t* DestBlock, int32_t& DestSize, const uint8_t* SrcBlock, int32_t SrcSize) override;
+    // The event when assigned, else Blowfish in 8-byte units under CryptKey; the last
+    // stored byte is the count of pad bytes that ends the plain text early.
+    void DecryptBlock(uint8_t* DestBlock, const uint8_t* SrcBlock, int32_t& DestSize, int32_t SrcSize) override;
+
+private:
+    TBlowFish* FCipher = nullptr;
+};

@@ -1,0 +1,129 @@
+// Block decoding of one file: read, decipher, check, inflate (or copy), write, part by
+// part and segment by segment.
+#include <algorithm>
+#include <cstring>
+
+#include "archiver/custom_extractor.h"
+#include "archiver/damaged_archive.h"
+#include "archiver/support/checksum.h"
+#include "archiver/support/encoding.h"
+#include "archiver/support/paths.h"
+
+namespace {
+
+class TReadingData {
+public:
+    explicit TReadingData(TArchiverStates& state) : state_(state) { state_.Include(asReadingData); }
+    ~TReadingData() { state_.Exclude(asReadingData); }
+    TReadingData(const TReadingData&) = delete;
+    TReadingData& operator=(const TReadingData&) = delete;
+
+private:
+    TArchiverStates& state_;
+};
+
+}  // namespace
+
+void TCustomExtractor::ReadFileData(TStream& Dest) {
+    if (FCurrentEntry.FileSizes.Size == 0) return;
+    TReadingData reading(FState);
+
+    const auto placePart = [&] {
+        const TFileEntry& e = FCurrentEntry;
+        if (e.PartOffset < 0 || (e.FileSizes.Size >= 0 && e.PartOffset > e.FileSizes.Size))
+            RaiseDamagedArchive("the part of " + EntryLabel() + " starts at " + std::to_string(e.PartOffset) +
+                                ", outside the file of " + std::to_string(e.FileSizes.Size) + " bytes");
+        if (e.PartSizes.StoredSize < 0)
+            RaiseDamagedArchive("the part of " + EntryLabel() + " in segment " +
+                                std::to_string(FHeader.SegmentNumber) + " states " +
+                                std::to_string(e.PartSizes.StoredSize) + " stored bytes");
+        Dest.SetPosition(e.PartOffset);
+    };
+    placePart();
+
+    const bool singleSegment = FOptions.Contains(oOpenSingleSegment);
+    for (;;) {
+        int64_t sum = 0;
+        do {
+            if (CheckSegmentEnd()) placePart();
+            if (singleSegment && AtSegmentEnd(FArchiveStream.get())) return;
+            if (!FArchiveStream) throw EReadError();
+
+            const int32_t length = ReadInteger(*FArchiveStream);
+            const uint32_t check = static_cast<uint32_t>(ReadInteger(*FArchiveStream));
+            bool compressed = false;
+            int32_t size = 0;
+            SplitSignedLength(length, compressed, size);
+            // |L| as the block states it: -2^31 has no 32-bit magnitude.
+            const int64_t stated = length < 0 ? -static_cast<int64_t>(length) : length;
+            const size_t capacity = std::min(FReadBuffer.size(), FOutputBuffer.size());
+            if (stated > static_cast<int64_t>(capacity))
+                RaiseDamagedArchive("block of " + std::to_string(stated) + " bytes in " + EntryLabel() +
+                                    " exceeds the block buffer of " + std::to_string(capacity) + " bytes");
+            FArchiveStream->ReadBuffer(FReadBuffer.data(), size);
+            const int32_t storedSize = size;
+
+            if ((FCurrentEntry.Flags & efEncrypted) != 0) {
+                EnsureKey();
+                DecryptBlock(FReadBuffer.data(), FReadBuffer.data(), size, size);
+                if (size < 0 || size > storedSize)
+                    RaiseDamagedArchive("deciphering a block of " + std::to_string(storedSize) + " bytes in " +
+                                        EntryLabel() + " reported " + std::to_string(size) + " plain bytes");
+            }
+
+            if (~BlockChecksum(0xFFFFFFFFu, FReadBuffer.data(), size) != check) {
+                if ((FCurrentEntry.Flags & efEncrypted) != 0) throw EArchiverBadKey(Messages()->BadKey);
+                throw EArchiverBadCRC(Messages()->BadCRC);
+            }
+
+            int32_t produced = 0;
+            if (compressed) {
+                const int32_t room = FHeader.BlockSize;
+                if (room < 0 || static_cast<size_t>(room) > FOutputBuffer.size())
+                    RaiseDamagedArchive("segment " + std::to_string(FHeader.SegmentNumber) + " states a block size of " +
+                                        std::to_string(room) + " bytes, more than the output buffer of " +
+                                        std::to_string(FOutputBuffer.size()) + " bytes made for " + EntryLabel());
+                produced = room;
+                if (!UncompressBlock(FOutputBuffer.data(), produced, FReadBuffer.data(), size))
+                    throw EArchiverUncompress(Messages()->CouldNotUncompressBlock);
+                if (produced < 0 || produced > room)
+                    RaiseDamagedArchive("inflating a block of " + EntryLabel() + " reported " +
+                                        std::to_string(produced) + " bytes for a room of " + std::to_string(room));
+            } else {
+                produced = size;
+                if (size > 0) std::memcpy(FOutputBuffer.data(), FReadBuffer.data(), static_cast<size_t>(size));
+            }
+            Dest.WriteBuffer(FOutputBuffer.data(), produced);
+
+            FProcessedBytes += static_cast<long double>(storedSize) + kBlockHeadSize;
+            sum += static_cast<int64_t>(storedSize) + kBlockHeadSize;
+            UpdateProgress();
+        } while (sum < FCurrentEntry.PartSizes.StoredSize);
+
+        if ((FCurrentEntry.Flags & efLastPart) != 0 || singleSegment) return;
+        // The file goes on at the start of the next segment, so this part must have
+        // ended the segment's data.
+        if ((FHeader.Flags & hfLastSegment) != 0)
+            RaiseDamagedArchive(EntryLabel() + " is not complete in the last segment " +
+                                std::to_string(FHeader.SegmentNumber));
+        if (!AtSegmentEnd(FArchiveStream.get()))
+            RaiseDamagedArchive("the part of " + EntryLabel() + " in segment " + std::to_string(FHeader.SegmentNumber) +
+                                " ends at offset " + std::to_string(FArchiveStream->Position() - ArchiveStart()) +
+                                ", not at the end of the segment's data at " + std::to_string(FHeader.SegmentSize));
+    }
+}
+
+bool TCustomExtractor::UncompressBlock(uint8_t* DestBlock, int32_t& DestSize, const uint8_t* SrcBlock,
+                                       int32_t SrcSize) {
+    if (OnUncompressBlock) return OnUncompressBlock(this, DestBlock, DestSize, SrcBlock, SrcSize);
+    // Nothing to inflate with: the stored bytes are the plain bytes, when they fit.
+    if (SrcSize < 0 || SrcSize > DestSize) return false;
+    if (SrcSize > 0) std::memmove(DestBlock, SrcBlock, static_cast<size_t>(SrcSize));
+    DestSize = SrcSize;
+    return true;
+}
+
+void TCustomExtractor::DecryptBlock(uint8_t* DestBlock, const uint8_t* SrcBlock, int32_t& DestSize,
+                                    int32_t SrcSize) {
+    if (OnDecryptBlock) OnDecryptBlock(this, DestBlock, SrcBlock, DestSize, SrcSize);
+}

@@ -1,0 +1,103 @@
+// The wizard window: a banner, the side picture, four pages of which one shows at a
+// time, and the buttons End, Back and Next.
+#pragma once
+
+#include <string>
+
+#include "app/forms/bevel.h"
+#include "app/forms/bit_btn.h"
+#include "app/forms/button.h"
+#include "app/forms/check_box.h"
+#include "app/forms/edit.h"
+#include "app/forms/gauge.h"
+#include "app/forms/gradient_form.h"
+#include "app/forms/image.h"
+#include "app/forms/label.h"
+#include "app/forms/link_label.h"
+#include "app/forms/list_box.h"
+#include "app/forms/memo.h"
+#include "app/forms/net_gradient.h"
+#include "app/forms/notebook.h"
+#include "app/forms/panel.h"
+
+class TComponent;
+
+class TForm1 : public TGradientForm {
+public:
+    TForm1();
+    ~TForm1() override;
+
+    // Controls, named as they are stored with the window.
+    TBevel* Bevel1;
+    TNetGradient* NetGradient1;
+    TPanel* Panel1;
+    TImage* Image1;
+    TNotebook* Notebook1;
+    // "Informace"
+    TMemo* Memo1;
+    TLabel* Label4;
+    TLinkLabel* Label3;
+    // "Cesta"
+    TBevel* Bevel2;
+    TLabel* Label1;
+    TEdit* Edit1;
+    TBitBtn* BitBtn1;
+    TCheckBox* CheckBox1;
+    TCheckBox* CheckBox2;
+    // "Kopirka"
+    TMemo* Memo2;
+    TLabel* Label2;
+    TLabel* ProgressBar1;
+    TGauge* Gauge1;
+    // "Finish"
+    TMemo* Memo3;
+    TButton* Button5;
+    TButton* Button6;
+    // Navigation
+    TButton* Button3;
+    TButton* Button2;
+    TButton* Button1;
+    TListBox* ListBox1;
+    // The extractor (Extractor1, OnFileProgress bound to Aba) and the shortcut writer
+    // (ShellLink1) join the stored components here, created before FormCreate runs.
+
+    // Set by the install script.
+    std::string ProductTitle;
+    std::string ArchiveFileName;
+
+    // Reads install.ini beside the executable into the window; false when a button
+    // line holds neither TRUE nor FALSE. EInOutError when the script cannot be read.
+    bool ReadInstallScript();
+    // The error box for a malformed script, then the request to end.
+    void ReportScriptError();
+
+    void FormCreate();
+    void FormDestroy();
+
+    // Event handlers.
+    void Button1Click(TControl* Sender);
+    void Button2Click(TControl* Sender);
+    void Button3Click(TControl* Sender);
+    void Button4Click(TControl* Sender);
+    void Notebook1PageChanged(TControl* Sender);
+    void Label3Click(TControl* Sender);
+    void Image1DblClick(TControl* Sender);
+    // The extractor's progress for the file being extracted (0 to 100).
+    void Aba(TComponent* Sender, int Percent);
+
+private:
+    void CreateControls();
+    void CreatePages();
+    // The installation run, entered whenever the copying page becomes active.
+    void RunInstallation();
+
+    bool comInitialized_ = false;
+};
+
+extern TForm1* Form1;
+
+// Page names, compared by the handlers.
+inline constexpr char kPageInformace[] = "Informace";
+inline constexpr char kPageCesta[] = "Cesta";
+inline constexpr char kPageKopirka[] = "Kopirka";
+inline constexpr char kPageFinish[] = "Finish";

@@ -4,6 +4,8 @@
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]
 # VARNEL_WINE_KEEP_DISPLAY=1 uses the caller's DISPLAY instead of a virtual one.
 # VARNEL_WINEPREFIX=DIR uses (and keeps) that prefix instead of a throw-away one.
+# VARNEL_WINE_OWN_FRAMES=1 lets Wine draw the window frames and title bars itself
+# (a throw-away prefix only), as the wizard paints its own title bar.
 set -uo pipefail
 
 . "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
@@ -17,6 +19,8 @@ if [ -n "${VARNEL_WINEPREFIX:-}" ]; then
 else
   WINEPREFIX=$(varnel_wine_new_prefix) || exit 1
   export WINEPREFIX
+  varnel_wine_fonts "$WINEPREFIX"
+  [ "${VARNEL_WINE_OWN_FRAMES:-}" = 1 ] && varnel_wine_own_frames "$WINEPREFIX"
   cleanup() { "$varnel_wineserver" -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"; }
 fi
 trap cleanup EXIT

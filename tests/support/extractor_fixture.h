@@ -27,6 +27,7 @@ public:
     using TCustomExtractor::DestinationPath;
     using TArchiverRoot::FOptions;
     using TArchiverRoot::FReadBuffer;
+    using TArchiverRoot::FTickCounter;
 };
 
 // One entry of a hand-built archive.

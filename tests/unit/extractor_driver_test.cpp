@@ -312,3 +312,24 @@ TEST(ExtractorDriver, NamesThatClimbOutOfTheTargetAreRefusedAndWriteNothing) {
                      "Refused entry \"..\\evil1.txt\": its \"..\" folder would place it outside the destination folder");
     }
 }
+
+// The listing that runs inside the opening is an operation of its own; the extraction
+// around it still asks for the key of its enciphered entries.
+TEST(ExtractorDriver, ListingDuringTheOpeningLeavesTheExtractionAskingForItsKey) {
+    TScratchFolder dir;
+    TBuildOptions options;
+    options.Key = "listing key";
+    WriteFileBytes(dir / "e.arc", BuildArchive({{"e.txt", Bytes("enciphered")}}, options).Bytes);
+    auto ex = ExtractorFor(dir / "e.arc", dir / "t");
+    ex->SetOptions(ex->Options() + TOptions{oEnumerateAfterOpen});
+    ex->SetErrorAction(eaAbort);
+    int asked = 0;
+    ex->OnRequestCryptKey = [&](TComponent*, std::string& key) {
+        ++asked;
+        key = "listing key";
+    };
+    ex->ExtractAll();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ReadText(dir / "t\\e.txt"), "enciphered");
+    EXPECT_EQ(ex->Operation(), opNone);
+}

@@ -69,8 +69,8 @@ TEST(ArchiverRootLifecycle, BlockSizeTakesOnlyValuesFrom1024On) {
 
 TEST(ArchiverRootLifecycle, OpenAndCloseFireTheirEvents) {
     TScratchFolder dir;
+    TEventLog log;  // outlives the component: its destruction still fires
     auto c = TRootProbe::Make();
-    TEventLog log;
     log.Attach(*c);
     c->SetFileName(WriteArchive(dir, "a.arc"));
     c->Open();
@@ -88,10 +88,10 @@ TEST(ArchiverRootLifecycle, OpenAndCloseFireTheirEvents) {
 TEST(ArchiverRootLifecycle, SettingFileNameClosesOnlyWhenTheTextDiffers) {
     TScratchFolder dir;
     const std::string a = WriteArchive(dir, "a.arc");
+    TEventLog log;  // outlives the component: its destruction still fires
     auto c = TRootProbe::Make();
     c->SetFileName(a);
     c->Open();
-    TEventLog log;
     log.Attach(*c);
     c->SetFileName(std::string(a));
     EXPECT_TRUE(c->IsArchiveFileOpen());
@@ -107,8 +107,8 @@ TEST(ArchiverRootLifecycle, SettingFileNameClosesOnlyWhenTheTextDiffers) {
 }
 
 TEST(ArchiverRootLifecycle, EmptyFileNameIsRefusedAfterBeforeOpen) {
+    TEventLog log;  // outlives the component: its destruction still fires
     auto c = TRootProbe::Make();
-    TEventLog log;
     log.Attach(*c);
     try {
         c->Open();
@@ -122,8 +122,8 @@ TEST(ArchiverRootLifecycle, EmptyFileNameIsRefusedAfterBeforeOpen) {
 
 TEST(ArchiverRootLifecycle, MissingFileCannotBeCreatedByTheBase) {
     TScratchFolder dir;
+    TEventLog log;  // outlives the component: its destruction still fires
     auto c = TRootProbe::Make();
-    TEventLog log;
     log.Attach(*c);
     c->SetFileName(dir / "missing.arc");
     try {
@@ -138,8 +138,8 @@ TEST(ArchiverRootLifecycle, MissingFileCannotBeCreatedByTheBase) {
 
 TEST(ArchiverRootLifecycle, RefusedArchiveIsClosedAgain) {
     TScratchFolder dir;
+    TEventLog log;  // outlives the component: its destruction still fires
     auto c = TRootProbe::Make();
-    TEventLog log;
     log.Attach(*c);
     int32_t seenId = 0;
     c->OnAcceptArchive = [&](TComponent*, const TArchiveHeader& header, bool& accept) {
@@ -165,8 +165,8 @@ TEST(ArchiverRootLifecycle, RefusedArchiveIsClosedAgain) {
 
 TEST(ArchiverRootLifecycle, FailureAfterOpeningClosesWithEvents) {
     TScratchFolder dir;
+    TEventLog log;  // outlives the component: its destruction still fires
     auto c = TRootProbe::Make();
-    TEventLog log;
     log.Attach(*c);
     c->OnAfterOpen = [&](TComponent*) {
         log.Events.push_back("AfterOpen");
@@ -197,8 +197,8 @@ TEST(ArchiverRootLifecycle, ReadOnlyFileIsOpenedForReading) {
 
 TEST(ArchiverRootLifecycle, ReopensTheFileAfterOnlyTheFileWasClosed) {
     TScratchFolder dir;
+    TEventLog log;  // outlives the component: its destruction still fires
     auto c = TRootProbe::Make();
-    TEventLog log;
     c->SetFileName(WriteArchive(dir, "a.arc"));
     c->Open();
     log.Attach(*c);
@@ -270,18 +270,14 @@ TEST(ArchiverRootLifecycle, LanguageAndMessagesGoThroughTheCatalogue) {
 
 TEST(ArchiverRootLifecycle, DestroyingFiresNeitherAfterCloseNorClearFileList) {
     TScratchFolder dir;
-    Events events;
+    TEventLog log;
     {
         auto c = TRootProbe::Make();
         c->SetFileName(WriteArchive(dir, "a.arc"));
         c->Open();
-        TEventLog log;
         log.Attach(*c);
-        c->OnBeforeClose = [&](TComponent*) { events.push_back("BeforeClose"); };
-        c->OnAfterClose = [&](TComponent*) { events.push_back("AfterClose"); };
-        c->OnClearFileList = [&](TComponent*) { events.push_back("ClearFileList"); };
     }
-    EXPECT_EQ(events, Events{"BeforeClose"});
+    EXPECT_EQ(log.Events, Events{"BeforeClose"});
     EXPECT_TRUE(platform::DeleteFile(dir / "a.arc"));
 }
 

@@ -4,6 +4,7 @@
 #   test_pack.sh ARCHIVER   (VARNEL_SFX_STUB may name a stub executable)
 set -uo pipefail
 tool=${1:?path of the archiver tool}
+tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0

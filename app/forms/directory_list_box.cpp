@@ -61,7 +61,10 @@ std::string DriveCurrentFolder(char letter) {
     char* filePart = nullptr;
     DWORD length = GetFullPathNameA(drive, MAX_PATH, buffer, &filePart);
     if (length == 0 || length >= MAX_PATH) return std::string{letter, ':', '\\'};
-    return std::string(buffer, length);
+    std::string folder(buffer, length);
+    // Some systems end it with a backslash; only a root keeps one.
+    if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+    return folder;
 }
 
 TDirectoryListBox::TDirectoryListBox(TWinControl* parent) : TWinControl(parent) {

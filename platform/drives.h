@@ -3,6 +3,11 @@
 
 #include <string>
 
+#ifdef _WIN32
+// <windows.h> makes GetDriveType a macro; see files.h.
+#undef GetDriveType
+#endif
+
 namespace platform {
 
 // Values of GetDriveTypeA.
@@ -22,5 +27,9 @@ DriveType GetDriveType(const std::string& path);
 // True when a medium answers for the drive root "X:\" (the disk-space query
 // succeeds), without any system box about a drive that is not ready.
 bool DiskAnswers(char upperLetter);
+
+#ifdef _WIN32
+inline DriveType GetDriveTypeA(const std::string& path) { return GetDriveType(path); }
+#endif
 
 }  // namespace platform

@@ -20,6 +20,21 @@ enum : uint32_t {
 
 constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
 
+#ifdef _WIN32
+// <windows.h> makes these names macros for its ANSI and wide functions. In whichever
+// order the headers come, platform::DeleteFile(name) must reach this layer: the macros
+// are dropped here, and the forwarders at the end take the calls that a later
+// <windows.h> renames to the ...A form.
+#undef GetFileAttributes
+#undef SetFileAttributes
+#undef CreateDirectory
+#undef RemoveDirectory
+#undef DeleteFile
+#undef GetCurrentDirectory
+#undef SetCurrentDirectory
+#undef GetModuleFileName
+#endif
+
 namespace platform {
 
 // kInvalidFileAttributes when the path cannot be queried.
@@ -59,5 +74,16 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+#ifdef _WIN32
+inline uint32_t GetFileAttributesA(const std::string& path) { return GetFileAttributes(path); }
+inline bool SetFileAttributesA(const std::string& path, uint32_t attributes) { return SetFileAttributes(path, attributes); }
+inline bool CreateDirectoryA(const std::string& path) { return CreateDirectory(path); }
+inline bool RemoveDirectoryA(const std::string& path) { return RemoveDirectory(path); }
+inline bool DeleteFileA(const std::string& path) { return DeleteFile(path); }
+inline std::string GetCurrentDirectoryA() { return GetCurrentDirectory(); }
+inline bool SetCurrentDirectoryA(const std::string& path) { return SetCurrentDirectory(path); }
+inline std::string GetModuleFileNameA() { return GetModuleFileName(); }
+#endif
 
 }  // namespace platform

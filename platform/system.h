@@ -6,6 +6,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+// <windows.h> makes GetTempPath a macro; see files.h.
+#undef GetTempPath
+#endif
+
 namespace platform {
 
 // Millisecond counter that wraps around at 2^32 (GetTickCount).
@@ -22,5 +27,9 @@ std::string GetTempPath();
 // missing is left out. False when the file has no readable version resource.
 bool ReadVersionStrings(const std::string& fileName, const std::vector<std::string>& names,
                         std::vector<std::pair<std::string, std::string>>& values);
+
+#ifdef _WIN32
+inline std::string GetTempPathA() { return GetTempPath(); }
+#endif
 
 }  // namespace platform

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "archiver/archive_writer.h"
+#include "archiver/sfx_generator.h"
 #include "archiver/support/files.h"
+#include "platform/drive_map.h"
 #include "platform/files.h"
 #include "support/archive_bytes.h"
 #include "support/extractor_fixture.h"
@@ -333,3 +338,40 @@ TEST(ExtractorDriver, ListingDuringTheOpeningLeavesTheExtractionAskingForItsKey)
     EXPECT_EQ(ReadText(dir / "t\\e.txt"), "enciphered");
     EXPECT_EQ(ex->Operation(), opNone);
 }
+
+#ifdef VARNEL_SFX_STUB
+// A self-extracting archive begins where the generator says, in segment 1 only; the
+// property is cleared when the generator goes.
+TEST(ExtractorDriver, SelfExtractingArchiveStartsWhereTheGeneratorSays) {
+#ifdef _WIN32
+    std::string stub = std::string("Z:") + VARNEL_SFX_STUB;
+    std::replace(stub.begin(), stub.end(), '/', '\\');
+#else
+    const std::string stub = platform::FromNativePath(VARNEL_SFX_STUB);
+#endif
+    const auto stubSize = ReadFileBytes(stub).size();
+    TScratchFolder dir;
+    MakeFolder(dir / "in");
+    MakeFile(dir / "in\\a.bin", NoiseBytes(6000, 8));
+    TWriterOptions options;
+    options.SfxStub = stub;
+    options.BlockSize = 1024;
+    options.SegmentSize = static_cast<int64_t>(stubSize) + 3000;
+    const auto result = WriteArchive(dir / "setup.exe", {dir / "in"}, options);
+    ASSERT_GT(result.SegmentFiles.size(), 1u);
+
+    auto* generator = new TCustomSFXGenerator(nullptr);
+    auto ex = ExtractorFor(dir / "setup.exe", dir / "t");
+    ex->SetSFXGenerator(generator);
+    ex->SetErrorAction(eaAbort);
+    ex->ExtractAll();
+    EXPECT_EQ(ex->SFXSize(), static_cast<int32_t>(stubSize));
+    EXPECT_EQ(ReadFileBytes(dir / "t\\a.bin"), NoiseBytes(6000, 8));
+    ex->Close();
+    delete generator;
+    EXPECT_EQ(ex->SFXGenerator(), nullptr);
+
+    auto plain = ExtractorFor(dir / "setup.exe", dir / "t2");
+    EXPECT_THROW(plain->ExtractAll(), EArchiver) << "without a generator the archive is looked for at offset 0";
+}
+#endif

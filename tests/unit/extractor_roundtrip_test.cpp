@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The writer refuses keys that the cipher would discard; the reader still has to read
 // what such a key made, block by block as every other.
 TEST(ExtractorKeys, KeysOfSevenAndSixtySixCharactersReadBack) {
-    for (const std::string key : {std::string("7-chars"), std::string(66, 'z')}) {
+    for (const std::string& key : {std::string("7-chars"), std::string(66, 'z')}) {
         SCOPED_TRACE(key.size());
         TScratchFolder dir;
         TBuildOptions options;

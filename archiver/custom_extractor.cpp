@@ -1,11 +1,13 @@
 #include "archiver/custom_extractor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <utility>
 
 #include "archiver/damaged_archive.h"
 #include "archiver/support/paths.h"
+#include "archiver/text_format.h"
 
 namespace {
 
@@ -191,5 +193,60 @@ void TCustomExtractor::ExtractFileAt(uint16_t Segment, int32_t Offset, const std
         ReadWalkRecord();
         const TFileEntry entry = FCurrentEntry;
         ExtractEntry(entry, DestFileName);
+    });
+}
+
+namespace {
+
+// Where CheckAll sends the decoded bytes: counted, kept nowhere.
+class TDiscardStream : public TStream {
+public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override {
+        if (count > 0) end_ = std::max(end_, position_ + count);
+        if (count > 0) position_ += count;
+        return count < 0 ? 0 : count;
+    }
+    int64_t Seek(int64_t offset, SeekOrigin origin) override {
+        const int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? position_ : end_;
+        position_ = std::max<int64_t>(0, base + offset);
+        return position_;
+    }
+
+private:
+    int64_t position_ = 0;
+    int64_t end_ = 0;
+};
+
+}  // namespace
+
+void TCustomExtractor::CheckAll() {
+    RunExtractorOperation(opExtract, [this] {
+        FTotalBytes = FArchiveTotal;
+        GoToFirstSegment();
+        LoadCheckedHeader();
+        WalkEntries([this] {
+            ReadWalkRecord();
+            const TFileEntry entry = FCurrentEntry;
+            if ((entry.Flags & efFolder) != 0) {
+                SkipEntry(entry.EntryOffset);
+                return;
+            }
+            DisplayMessage(FormatText(Messages()->CheckingFile, {ExtractFileName(entry.Name), entry.FileSizes.Size}));
+            AddToLog(FormatText(Messages()->CheckingFile, {entry.Name, entry.FileSizes.Size}));
+            const long double processedBefore = FProcessedBytes;
+            std::exception_ptr failure;
+            try {
+                TDiscardStream sink;
+                ReadFileData(sink);
+                ++FFilesDone;
+                CheckSegmentEnd();
+            } catch (const EAbort&) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) FailEntry(failure, processedBefore);
+        });
     });
 }

@@ -63,6 +63,10 @@ public:
     // Extracts the one entry whose record lies at Offset in segment Segment into
     // DestFileName; Total is the byte total for progress when none is set yet.
     void ExtractFileAt(uint16_t Segment, int32_t Offset, const std::string& DestFileName, int32_t Total);
+    // Reads, deciphers, checks and inflates every block of every file as ExtractAll
+    // would, and writes nothing: a failing file goes through the error action like a
+    // failed extraction. Announces each file with the catalogue's CheckingFile.
+    void CheckAll();
 
     // Published properties.
     const std::string& ExtractPath() const { return FExtractPath; }

@@ -9,3 +9,6 @@
 using TCommandArgs = std::vector<std::string>;
 
 int RunPack(const TCommandArgs& args);
+int RunList(const TCommandArgs& args);
+int RunExtract(const TCommandArgs& args);
+int RunTest(const TCommandArgs& args);

@@ -18,6 +18,9 @@ struct TCommand {
 
 const TCommand kCommands[] = {
     {"pack", "pack files and folders into an archive", RunPack},
+    {"list", "list the entries of an archive", RunList},
+    {"test", "check every block of an archive, writing nothing", RunTest},
+    {"extract", "extract the files of an archive", RunExtract},
 };
 
 void PrintUsage(std::FILE* out) {

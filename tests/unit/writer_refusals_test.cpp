@@ -92,6 +92,16 @@ TEST(WriterRefusals, InputsThatCannotBeStored) {
         EXPECT_EQ(FolderNames(tree.Path()), std::vector<std::string>{"in"});
     }
 #endif
+#ifdef _WIN32
+    {
+        // Another program holds the file and lets nobody read it.
+        TScratchFolder locked;
+        MakeFile(locked / "held.txt", "busy");
+        TFileStream holder(locked / "held.txt", fmOpenReadWrite | fmShareExclusive);
+        ExpectRefused(locked / "a.arc", {locked / "held.txt"}, {}, "Cannot read");
+        EXPECT_EQ(FolderNames(locked.Path()), std::vector<std::string>{"held.txt"});
+    }
+#endif
     EXPECT_EQ(FolderNames(dir.Path()).size(), 2u);
 }
 
@@ -138,7 +148,9 @@ TEST(WriterRefusals, FailureWhileWritingKeepsTheOldArchiveAndLeavesNothing) {
         // The progress handler stands for a user who cancels half-way.
         EXPECT_THROW(WriteArchive(dir / "s.arc", {dir / "in"}, o,
                                   [&](int64_t done, int64_t) {
-                                      if (++calls == 1) EXPECT_GT(done, 0);
+                                      if (++calls == 1) {
+                                          EXPECT_GT(done, 0);
+                                      }
                                       if (done > 60000) throw EAbort();
                                   }),
                      EAbort);

@@ -13,7 +13,10 @@ void MapDrive(char letter, const std::string& nativeRoot, bool removable = false
 void UnmapDrive(char letter);
 void SetDriveReady(char letter, bool ready);
 
-// The native path for a Windows-style path; "" when its drive is not mapped.
+// The native path for a Windows-style path; "" when its drive is not mapped and for
+// network names. "." and ".." are resolved and never lead above the drive's root; a
+// path without a drive is taken relative to the current folder. Letters and names
+// keep their case: unlike Wine, no case-insensitive lookup is made.
 // Windows: the text unchanged.
 std::string ToNativePath(const std::string& windowsPath);
 

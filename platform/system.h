@@ -19,12 +19,17 @@ uint32_t GetTickCount();
 // The user default language identifier (0x0405 Czech, 0x0407 German, ...).
 uint16_t GetUserDefaultLangID();
 
-// The system's temporary folder as the system gives it; "" when it gives none.
+// The system's temporary folder as the system gives it, ending in a backslash; ""
+// when it gives none. POSIX: TMPDIR, else /tmp.
 std::string GetTempPath();
 
 // The version-information strings of an executable for the given names, from the
 // first translation of its version resource, in the order of names; a name that is
-// missing is left out. False when the file has no readable version resource.
+// missing is left out, an empty value is kept. Values end at their terminator.
+// False when the file has no readable version resource or no translation.
+// Where the resource comes in several languages, the one the system loads for the
+// user's language is read. POSIX: platform/pe_version.h reads the file itself; texts
+// beyond ASCII come out as '?'.
 bool ReadVersionStrings(const std::string& fileName, const std::vector<std::string>& names,
                         std::vector<std::pair<std::string, std::string>>& values);
 

@@ -1,5 +1,7 @@
 #include "platform/posix/dos_time.h"
 
+#include "platform/dos_date_time.h"
+
 namespace platform::posix {
 
 bool UnixToDos(time_t t, uint32_t& dosDateTime) {
@@ -20,10 +22,7 @@ bool DosToUnix(uint32_t dosDateTime, time_t& t) {
     const int hour = static_cast<int>(dosDateTime >> 11 & 0x1F);
     const int minute = static_cast<int>(dosDateTime >> 5 & 0x3F);
     const int second = static_cast<int>(dosDateTime & 0x1F) * 2;
-    static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return false;
+    if (!DosDateTimeIsValid(dosDateTime)) return false;
 
     struct tm lt {};
     lt.tm_year = year - 1900;

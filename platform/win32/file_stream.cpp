@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/dos_date_time.h"
 #include "platform/stream.h"
 #include "platform/win32/handle.h"
 
@@ -86,7 +87,8 @@ bool TFileStream::GetLastWriteDos(uint32_t& dosDateTime) const {
 
 bool TFileStream::SetLastWriteDos(uint32_t dosDateTime) {
     FILETIME local, written;
-    if (!DosDateTimeToFileTime(static_cast<WORD>(dosDateTime >> 16), static_cast<WORD>(dosDateTime & 0xFFFF), &local) ||
+    if (!platform::DosDateTimeIsValid(dosDateTime) ||
+        !DosDateTimeToFileTime(static_cast<WORD>(dosDateTime >> 16), static_cast<WORD>(dosDateTime & 0xFFFF), &local) ||
         !LocalFileTimeToFileTime(&local, &written))
         return false;
     return SetFileTime(impl_->handle.get(), nullptr, nullptr, &written) != 0;

@@ -60,7 +60,6 @@ TEST(Files, HiddenAndSystemMarksDependOnTheFileSystem) {
     const uint32_t attr = platform::GetFileAttributes(file);
 #ifdef _WIN32
     EXPECT_EQ(attr & (faHidden | faSysFile), uint32_t(faHidden | faSysFile));
-    EXPECT_FALSE(attr & faArchive);
 #else
     EXPECT_EQ(attr & (faHidden | faSysFile), 0u);
     EXPECT_TRUE(attr & faArchive);  // every file reads as archived

@@ -105,5 +105,22 @@ else
   echo "note: no stub executable, self-extracting cases skipped"
 fi
 
+# What pack writes, the tool's own reader tests and extracts unchanged.
+if "$tool" extract --help >/dev/null 2>&1; then
+  roundtrip() {  # roundtrip NAME ARCHIVE PACK-OPTIONS...
+    local name=$1 archive=$2
+    shift 2
+    rm -rf "$work/rt" && mkdir "$work/rt"
+    check "$name: pack" 0 "$tool" pack "$work/rt/$archive" "$work/in" "$@"
+    check "$name: test" 0 "$tool" test "$work/rt/$archive" --key-file "$work/key.txt" --no-prompt
+    check "$name: extract" 0 "$tool" extract "$work/rt/$archive" -o "$work/rt/out" --key-file "$work/key.txt" --no-prompt
+    expect "$name: extracted tree equals the input" diff -r "$work/in" "$work/rt/out"
+  }
+  roundtrip "plain" p.arc
+  roundtrip "enciphered, split" s.arc --key-file "$work/key.txt" --segment-size 9000 --block-size 2K
+  roundtrip "solid, stored" solid.arc --solid --level 0
+  roundtrip "solid, enciphered, split" ss.arc --solid --key-file "$work/key.txt" --segment-size 12K --block-size 4K
+fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

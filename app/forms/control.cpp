@@ -27,7 +27,9 @@ void RegisterContainerClass() {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = kContainerClass;
-    RegisterClassExA(&wc);
+    if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        throw Exception("Cannot register the window class (system error " + std::to_string(GetLastError()) + ")");
+    }
     registered = true;
 }
 
@@ -133,9 +135,13 @@ TWinControl::~TWinControl() {
         delete control;
     }
     if (handle_) {
+        // The derived parts of this object are gone already: the window's last
+        // messages go straight to its original procedure.
         HWND window = handle_;
-        DestroyWindow(window);
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
+        RemovePropA(window, kControlProperty);
         handle_ = nullptr;
+        DestroyWindow(window);
     }
 }
 

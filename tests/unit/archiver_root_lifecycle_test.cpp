@@ -180,7 +180,7 @@ TEST(ArchiverRootLifecycle, FailureAfterOpeningClosesWithEvents) {
                                   "AfterClose"}));
 }
 
-TEST(ArchiverRootLifecycle, ReadOnlyFileIsOpenedForReading) {
+TEST(ArchiverRootLifecycle, FileThatCannotBeOpenedExclusivelyIsOpenedForReading) {
     TScratchFolder dir;
     const std::string name = WriteArchive(dir, "ro.arc");
     ASSERT_TRUE(platform::SetFileAttributes(name, faReadOnly));
@@ -193,6 +193,27 @@ TEST(ArchiverRootLifecycle, ReadOnlyFileIsOpenedForReading) {
 
     c->Open();
     EXPECT_FALSE(c->IsReadOnly());
+    c->Close();
+
+    // Someone else reads it: our exclusive open fails, a shared read still works.
+    {
+        TFileStream reader(name, fmOpenRead | fmShareDenyWrite);
+        c->Open();
+        EXPECT_TRUE(c->IsReadOnly());
+        c->Close();
+    }
+    // Someone holds it exclusively: the platform's open error, and we stay closed.
+    {
+        TFileStream owner(name, fmOpenReadWrite | fmShareExclusive);
+        try {
+            c->Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message(), "Cannot open file " + name);
+        }
+        EXPECT_FALSE(c->IsOpen());
+        EXPECT_FALSE(c->IsArchiveFileOpen());
+    }
 }
 
 TEST(ArchiverRootLifecycle, ReopensTheFileAfterOnlyTheFileWasClosed) {

@@ -9,7 +9,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-TFontSpec Bold(TFontSpec font) {
+TFont Bold(TFont font) {
     font.Bold = true;
     return font;
 }
@@ -23,6 +23,7 @@ TForm1::TForm1() : TGradientForm(false) {
     SetPosition(TPosition::poScreenCenter);
     SetIcon(kApplicationIconResource);
     CreateControls();
+    CreateComponents();
     // An exception in FormCreate is shown, and the window is made all the same.
     try {
         FormCreate();
@@ -40,7 +41,7 @@ void TForm1::CreateControls() {
     NetGradient1 = new TNetGradient(this);
     NetGradient1->SetBounds(142, 19, 303, 33);
     NetGradient1->SetColors(clGray, clBtnFace);
-    NetGradient1->SetFont(TFontSpec{"Tahoma", 19, true, false, clWhite, EASTEUROPE_CHARSET});
+    NetGradient1->SetFont(TFont{"Tahoma", 19, true, false, clWhite, EASTEUROPE_CHARSET});
     NetGradient1->SetTextOffset(12, 5);
     NetGradient1->SetCaption("Varnel HTML Editor");
 
@@ -128,7 +129,7 @@ void TForm1::CreatePages() {
     Label2->SetBounds(16, 131, Label2->Width(), Label2->Height());
     ProgressBar1 = new TLabel(kopirka);
     ProgressBar1->SetAutoSize(false);
-    ProgressBar1->SetFont(TFontSpec{"MS Sans Serif", 13, true, false, clWindowText, DEFAULT_CHARSET});
+    ProgressBar1->SetFont(TFont{"MS Sans Serif", 13, true, false, clWindowText, DEFAULT_CHARSET});
     ProgressBar1->SetBounds(21, 152, 265, 25);
     Gauge1 = new TGauge(kopirka);
     Gauge1->SetBounds(9, 186, 280, 16);

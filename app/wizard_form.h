@@ -2,6 +2,7 @@
 // time, and the buttons End, Back and Next.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/forms/bevel.h"
@@ -19,8 +20,11 @@
 #include "app/forms/net_gradient.h"
 #include "app/forms/notebook.h"
 #include "app/forms/panel.h"
+#include "platform/component.h"
 
 class TComponent;
+class TExtractor;
+class TShellLink;
 
 class TForm1 : public TGradientForm {
 public:
@@ -58,8 +62,9 @@ public:
     TButton* Button2;
     TButton* Button1;
     TListBox* ListBox1;
-    // The extractor (Extractor1, OnFileProgress bound to Aba) and the shortcut writer
-    // (ShellLink1) join the stored components here, created before FormCreate runs.
+    // The stored components that are not controls, made before FormCreate runs.
+    TExtractor* Extractor1 = nullptr;
+    TShellLink* ShellLink1 = nullptr;
 
     // Set by the install script.
     std::string ProductTitle;
@@ -90,8 +95,13 @@ private:
     void CreatePages();
     // The installation run, entered whenever the copying page becomes active.
     void RunInstallation();
+    void CreateComponents();
+    // The status line on "Kopirka", painted at once (the run pumps no messages).
+    void ShowStatus(const std::string& text, bool repaintHeading);
 
     bool comInitialized_ = false;
+    // Owns Extractor1 and ShellLink1.
+    std::unique_ptr<TComponent> components_;
 };
 
 extern TForm1* Form1;

@@ -1,0 +1,19 @@
+// The product's group in the current user's Start-menu programs folder.
+#pragma once
+
+#include <string>
+
+class TShellLink;
+
+// The "Programs" value of the current user's shell folders; false (and the output
+// unchanged) when the key or the value is missing.
+bool GetProgramsFolder(std::string& folder);
+// Creates the folder (one level) unless it exists; true when it exists afterwards.
+bool EnsureFolder(const std::string& path);
+// Deletes every file of the folder, whatever its attributes; files that refuse to
+// go and sub-folders stay.
+void EmptyFolderOfFiles(const std::string& folder);
+// Rebuilds the group "Varnel HTML Editor" with its four shortcuts into targetFolder
+// (which ends with a backslash). Failures of single shortcuts are reported by
+// SaveLink and do not stop the others.
+void CreateStartMenuShortcuts(TShellLink& link, const std::string& targetFolder, const std::string& productTitle);

@@ -17,7 +17,7 @@ namespace {
 }  // namespace
 
 TReaderSession::TReaderSession(const std::string& archiveArgument, TParsedArgs& parsed)
-    : extractor_(TArchiverRoot::Create<TExtractor>(nullptr)) {
+    : sfx_(std::make_unique<TCustomSFXGenerator>(nullptr)), extractor_(TArchiverRoot::Create<TExtractor>(nullptr)) {
     if (parsed.Has("--key") && parsed.Has("--key-file")) throw EUsage("give either --key or --key-file, not both");
     if (parsed.Values.count("--key")) {
         key_ = parsed.Values["--key"];
@@ -26,6 +26,7 @@ TReaderSession::TReaderSession(const std::string& archiveArgument, TParsedArgs& 
         key_ = ReadKeyFile(parsed.Values["--key-file"]);
     }
     TExtractor& x = *extractor_;
+    x.SetSFXGenerator(sfx_.get());
     x.SetFileName(EnginePath(archiveArgument));
     if (!key_.empty()) x.OnRequestCryptKey = [this](TComponent*, std::string& key) { key = key_; };
 

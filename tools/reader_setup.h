@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archiver/extractor.h"
+#include "archiver/sfx_generator.h"
 #include "tools/cli.h"
 
 // Options every reading command takes.
@@ -31,5 +32,7 @@ public:
 
 private:
     std::string key_;
+    // Finds an archive behind a self-extracting executable's code.
+    std::unique_ptr<TCustomSFXGenerator> sfx_;
     std::unique_ptr<TExtractor> extractor_;
 };

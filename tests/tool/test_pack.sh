@@ -98,6 +98,7 @@ if [ -n "${VARNEL_SFX_STUB:-}" ] && [ -f "$VARNEL_SFX_STUB" ]; then
   check "sfx" 0 "$tool" pack "$work/setup.exe" "$work/in" --sfx "$VARNEL_SFX_STUB"
   expect "sfx starts with the stub" [ "$(head -c 2 "$work/setup.exe")" = "MZ" ]
   expect "sfx is the stub and the archive" [ "$(stat -c %s "$work/setup.exe")" -gt "$(stat -c %s "$VARNEL_SFX_STUB")" ]
+  check "sfx archive is listed and tested through the generator" 0 "$tool" test "$work/setup.exe"
   check "sfx needs an .exe name" 1 "$tool" pack "$work/setup.arc" "$work/in" --sfx "$VARNEL_SFX_STUB"
   check "stub without reserved strings" 1 "$tool" pack "$work/bad.exe" "$work/in" --sfx "$work/in/readme.txt"
   expect "no bad archive" [ ! -e "$work/bad.exe" ]

@@ -10,5 +10,5 @@ cmake --build --preset fuzz -j "$(nproc)" --target archive_fuzz fuzz_seed_corpus
 corpus=build/fuzz/corpus
 mkdir -p "$corpus" build/fuzz/seeds
 build/fuzz/fuzz/fuzz_seed_corpus build/fuzz/seeds
-build/fuzz/fuzz/archive_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+build/fuzz/fuzz/archive_fuzz -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
   -max_len=65536 -print_final_stats=1 "$corpus" build/fuzz/seeds

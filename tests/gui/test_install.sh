@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# A full installation through the wizard: the new target folder is confirmed and
+# made, every file arrives with its stored date, the Start-menu group holds exactly
+# the four shortcuts (read back through the shell's link object), uninstal.log
+# starts with the target folder, the success message, the last page.
+. "$(dirname "$0")/lib.sh"
+gui_init "$1" "$2" install
+
+W=455 H=312
+NEXT=(388 284)
+caption='Instalace Varnel HTML Editoru 2\.0'
+archiver=${VARNEL_ARCHIVER:-$gui_source_dir/build/native/archiver}
+[ -x "$archiver" ] || { echo "$archiver is not built (the native preset builds it)"; exit 1; }
+
+payload="$gui_work/payload"
+python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
+# A file large enough for several blocks, so the gauge moves within one file.
+head -c 3000000 /dev/urandom >"$payload/varnel.exe"
+touch -d '2001-02-03 04:05:06' "$payload"/*
+# The native tool stores names as the bytes it finds on disk, and archives hold
+# code page 1250 names: pack the Czech name in those bytes.
+packed="$gui_work/packed"
+cp -a "$payload" "$packed"
+mv "$packed/Co je nového.html" "$packed/$(printf 'Co je nov\xe9ho.html')"
+dir=$(gui_app_dir)
+"$archiver" pack "$dir/varnel.arc" "$packed" --block-size 4K >/dev/null || gui_fail "packing failed"
+
+target_unix="$gui_work/Nový Varnel"
+target=$(winepath_of "$target_unix")
+gui_install_ini "$dir" --target "$target"
+
+gui_start "$dir"
+wizard=$(gui_window "$caption")
+gui_expect "^show $caption\$"
+gui_key "$wizard" Return
+gui_expect '^page Cesta '
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect "^box Dotaz: Adresář ${target//\\/\\\\} neexistuje! Chcete jej vytvořit\?\$"
+gui_shot question
+gui_key "$(gui_window Dotaz)" Return           # "&Ano"
+gui_expect '^answer 6$'
+gui_expect '^status Kopiruji se soubory\.\.\.$'
+gui_expect '^status Vytváří se zástupce v nabídce START\.\.\.$'
+gui_expect '^box Informace: Instalace proběhla uspěšně!$'
+gui_shot success
+gui_key "$(gui_window Informace)" Return
+gui_expect '^page Finish back=0 next=Dokončit$'
+gui_shot page-finish
+
+# The files, with their stored dates.
+for file in varnel.exe ctimne.txt 'Co je nového.html' uninstall.exe; do
+    cmp -s "$payload/$file" "$target_unix/$file" || gui_fail "$file differs from the packed one"
+    [ "$(stat -c %Y "$target_unix/$file")" = "$(stat -c %Y "$payload/$file")" ] || gui_fail "$file lost its date"
+done
+# uninstal.log: the target folder with its backslash first, the rest unchanged, CR LF.
+expected=$(printf '%s\\\r\n' "$target"; tail -n +2 "$payload/uninstal.log" | iconv -f cp1250 -t utf-8)
+actual=$(iconv -f cp1250 -t utf-8 "$target_unix/uninstal.log")
+[ "$actual" = "$expected" ] || gui_fail "uninstal.log reads: $actual"
+[ "$(grep -c $'\r$' "$target_unix/uninstal.log")" = "$(wc -l <"$target_unix/uninstal.log")" ] ||
+    gui_fail "a line of uninstal.log does not end in CR LF"
+
+# The group: exactly the four shortcuts, read back through IShellLinkA.
+group=$(find "$WINEPREFIX/drive_c/users" -type d -name 'Varnel HTML Editor' | head -n1)
+[ -n "$group" ] || gui_fail "no Start-menu group"
+[ "$(ls "$group" | wc -l)" = 4 ] || gui_fail "the group holds: $(ls "$group")"
+VARNEL_LNK_DUMP=$(winepath_of "$group") VARNEL_LNK_OUT=$(winepath_of "$gui_work/links.txt") \
+    "$varnel_wine" "$gui_build/tests/win_tests.exe" --gtest_filter='ShellLinkDump.*' >>"$gui_work/wine.log" 2>&1 ||
+    gui_fail "the shortcuts could not be read"
+links=$(iconv -f cp1250 -t utf-8 "$gui_work/links.txt" | sort)
+want=$(sort <<EOT
+Varnel HTML Editor 2.0.lnk|$target\\varnel.exe|$target\\|Varnel HTML Editor 2.0
+Přečti si.lnk|$target\\ctimne.txt|$target\\|Přečti si!
+Co je nového v Varnel HTML Editoru.lnk|$target\\Co je nového.html|$target\\|Co je nového v Varnel HTML Editoru
+Odinstalovat Varnel HTML Editor.lnk|$target\\uninstall.exe|$target\\|Odinstalovat Varnel HTML Editor
+EOT
+)
+[ "$links" = "$want" ] || gui_fail "the shortcuts read:
+$links
+expected:
+$want"
+
+gui_click "$wizard" $W $H "${NEXT[@]}"           # "Dokončit"
+gui_expect '^terminate$'
+gui_wait_exit
+echo "PASS"

@@ -11,6 +11,7 @@
 #include "archiver/archive_writer.h"
 #include "archiver/sfx_generator.h"
 #include "archiver/support/files.h"
+#include "archiver/support/paths.h"
 #include "platform/drive_map.h"
 #include "platform/files.h"
 #include "support/archive_bytes.h"
@@ -137,7 +138,7 @@ TEST(ExtractorDriver, OverwriteQuestionShowsBothFilesAndYesToAllLastsOneOperatio
         dialogs.Answer(platform::idYesToAll);
         ex->ExtractAll();
         ASSERT_EQ(dialogs.Count(DialogKind::Overwrite), 1);
-        EXPECT_EQ(dialogs.Seen()[0].Text, t + "a.txt");
+        EXPECT_EQ(dialogs.Seen()[0].Text, ShortenPath(t + "a.txt", 50));
         EXPECT_EQ(dialogs.Seen()[0].Name, "a.txt");
         EXPECT_TRUE(ex->YesToAllOverwrite());
     }

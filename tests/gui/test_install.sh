@@ -7,7 +7,7 @@
 gui_init "$1" "$2" install
 
 W=455 H=312
-NEXT=(388 284)
+NEXT=(388 284) BACK=(300 284)
 caption='Instalace Varnel HTML Editoru 2\.0'
 archiver=${VARNEL_ARCHIVER:-$gui_source_dir/build/native/archiver}
 [ -x "$archiver" ] || { echo "$archiver is not built (the native preset builds it)"; exit 1; }
@@ -82,4 +82,31 @@ $want"
 gui_click "$wizard" $W $H "${NEXT[@]}"           # "Dokončit"
 gui_expect '^terminate$'
 gui_wait_exit
+
+# Again into the same folder, "Přepsat existující soubory" unticked: the engine asks
+# before it overwrites, over the wizard, part way through; Esc in its question stops
+# the run silently and leaves the wizard on the copying page.
+gui_start "$dir"
+wizard=$(gui_window "$caption")
+gui_expect "^show $caption\$"
+gui_key "$wizard" Return
+gui_expect '^page Cesta '
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
+deadline=$((SECONDS + gui_timeout))
+question=""
+while [ -z "$question" ] && ((SECONDS <= deadline)); do
+    question=$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -v "^$wizard\$" | tail -n1)
+    sleep 0.3
+done
+[ -n "$question" ] || gui_fail "no overwrite question"
+gui_shot overwrite-question
+gui_key "$question" Escape
+sleep 2
+if gui_trace_lines | tail -n +"$((gui_mark + 1))" | grep -qE '^(error|box) '; then
+    gui_fail "the stopped run showed: $(gui_trace_lines | tail -n +"$((gui_mark + 1))" | grep -E '^(error|box) ')"
+fi
+gui_click "$wizard" $W $H "${BACK[@]}"
+gui_expect_only '^page Cesta back=1 ' '^(error|box|status) '
+gui_shot back-after-stop
 echo "PASS"

@@ -83,7 +83,7 @@ void TControl::SetCaption(const std::string& caption) {
     CaptionChanged();
 }
 
-void TControl::SetFont(const TFontSpec& font) {
+void TControl::SetFont(const TFont& font) {
     font_ = font;
     FontChanged();
 }

@@ -43,8 +43,8 @@ public:
     virtual std::string Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
 
-    const TFontSpec& Font() const { return font_; }
-    void SetFont(const TFontSpec& font);
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& font);
     TColor Color() const { return color_; }
     void SetColor(TColor color);
 
@@ -67,7 +67,7 @@ protected:
     bool visible_ = true;
     bool enabled_ = true;
     std::string caption_;
-    TFontSpec font_;
+    TFont font_;
     TColor color_ = clBtnFace;
 };
 

@@ -34,29 +34,29 @@ HBRUSH BrushFor(TColor color) {
     return static_cast<HBRUSH>(found->second.Get());
 }
 
-HFONT FontFor(const TFontSpec& spec) {
-    auto key = std::make_tuple(spec.Name, spec.Height, spec.Bold, spec.Underline, spec.Charset);
+HFONT FontFor(const TFont& font) {
+    auto key = std::make_tuple(font.Name, font.Height, font.Bold, font.Underline, font.Charset);
     auto& fonts = Cache().fonts;
     auto found = fonts.find(key);
     if (found == fonts.end()) {
         LOGFONTA lf{};
-        lf.lfHeight = -spec.Height;
-        lf.lfWeight = spec.Bold ? FW_BOLD : FW_NORMAL;
-        lf.lfUnderline = spec.Underline ? TRUE : FALSE;
-        lf.lfCharSet = spec.Charset;
+        lf.lfHeight = -font.Height;
+        lf.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
+        lf.lfUnderline = font.Underline ? TRUE : FALSE;
+        lf.lfCharSet = font.Charset;
         lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
         lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
         lf.lfQuality = DEFAULT_QUALITY;
         lf.lfPitchAndFamily = DEFAULT_PITCH;
-        lstrcpynA(lf.lfFaceName, spec.Name.c_str(), LF_FACESIZE);
+        lstrcpynA(lf.lfFaceName, font.Name.c_str(), LF_FACESIZE);
         found = fonts.emplace(key, TGdiObject(CreateFontIndirectA(&lf))).first;
     }
     return static_cast<HFONT>(found->second.Get());
 }
 
-SIZE TextExtent(const TFontSpec& spec, const std::string& text) {
+SIZE TextExtent(const TFont& font, const std::string& text) {
     TWindowDC screen(nullptr, false);
-    TSelectObject font(screen.Get(), FontFor(spec));
+    TSelectObject selectFont(screen.Get(), FontFor(font));
     SIZE size{0, 0};
     GetTextExtentPoint32A(screen.Get(), text.c_str(), static_cast<int>(text.size()), &size);
     if (text.empty()) {
@@ -67,10 +67,10 @@ SIZE TextExtent(const TFontSpec& spec, const std::string& text) {
     return size;
 }
 
-SIZE AverageCharSize(const TFontSpec& spec) {
+SIZE AverageCharSize(const TFont& font) {
     static const char kSample[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     TWindowDC screen(nullptr, false);
-    TSelectObject font(screen.Get(), FontFor(spec));
+    TSelectObject selectFont(screen.Get(), FontFor(font));
     SIZE size{0, 0};
     GetTextExtentPoint32A(screen.Get(), kSample, 52, &size);
     TEXTMETRICA tm{};

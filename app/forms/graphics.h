@@ -33,7 +33,7 @@ COLORREF ColorToRGB(TColor color);
 // out from WM_CTLCOLOR* where the caller must not delete them.
 HBRUSH BrushFor(TColor color);
 
-struct TFontSpec {
+struct TFont {
     std::string Name = "MS Sans Serif";
     int Height = 11;  // character height in pixels
     bool Bold = false;
@@ -41,17 +41,17 @@ struct TFontSpec {
     TColor Color = clWindowText;
     BYTE Charset = DEFAULT_CHARSET;
 
-    bool operator==(const TFontSpec&) const = default;
+    bool operator==(const TFont&) const = default;
 };
 
-// The font for a specification, created once and shared by every control using it.
-HFONT FontFor(const TFontSpec& spec);
+// The GDI font for a description, created once and shared by every control using it.
+HFONT FontFor(const TFont& font);
 
 // Size of a single line of text in the given font.
-SIZE TextExtent(const TFontSpec& spec, const std::string& text);
+SIZE TextExtent(const TFont& font, const std::string& text);
 
 // Average character width and height of a font, the base of dialog units.
-SIZE AverageCharSize(const TFontSpec& spec);
+SIZE AverageCharSize(const TFont& font);
 
 // Owns one GDI object (bitmap, brush, pen, font, region).
 class TGdiObject {

@@ -1,7 +1,7 @@
 #include "app/forms/link_label.h"
 
 TLinkLabel::TLinkLabel(TWinControl* parent) : TLabel(parent) {
-    TFontSpec font = Font();
+    TFont font = Font();
     font.Color = clBlue;
     font.Underline = true;
     SetFont(font);

@@ -71,12 +71,12 @@ public:
 }  // namespace
 
 int MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) {
-    struct TButtonSpec {
+    struct TButtonKind {
         TMsgDlgButton Button;
         const char* Text;
         int Result;
     };
-    static const TButtonSpec kButtons[] = {
+    static const TButtonKind kButtons[] = {
         {mbYes, "&Ano", mrYes},
         {mbNo, "&Ne", mrNo},
         {mbOK, "OK", mrOk},
@@ -105,9 +105,9 @@ int MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons butt
     int textLeft = horzMargin + iconSize + horzSpacing;
     text->SetBounds(textLeft, vertMargin, textSize.cx, textSize.cy);
 
-    std::vector<const TButtonSpec*> shown;
-    for (const TButtonSpec& spec : kButtons) {
-        if (buttons & spec.Button) shown.push_back(&spec);
+    std::vector<const TButtonKind*> shown;
+    for (const TButtonKind& kind : kButtons) {
+        if (buttons & kind.Button) shown.push_back(&kind);
     }
     int buttonsWidth = static_cast<int>(shown.size()) * buttonWidth +
                        (shown.empty() ? 0 : static_cast<int>(shown.size() - 1) * buttonSpacing);

@@ -20,21 +20,18 @@ gui_click "$wizard" $W $H "${BACK[@]}"       # disabled on the first page: nothi
 gui_click "$wizard" $W $H "${NEXT[@]}"
 gui_expect_only '^page Cesta back=1 next=Další  >>$' '^page '
 gui_shot page-cesta
-gui_key "$wizard" Return                     # Enter is Next
-gui_expect '^page Kopirka back=1 next=Další  >>$'
+gui_key "$wizard" Return                     # Enter is Next: the run asks about the folder
+gui_expect '^box Dotaz: Adresář .* neexistuje! Chcete jej vytvořit\?$'
 gui_shot page-kopirka
-gui_click "$wizard" $W $H "${BACK[@]}"
+gui_key "$(gui_window Dotaz)" Escape          # "&Ne": no folder, back on Cesta
 gui_expect '^page Cesta back=1 next=Další  >>$'
 gui_click "$wizard" $W $H "${BACK[@]}"
 gui_expect '^page Informace back=0 next=Další  >>$'
-gui_key "$wizard" Return Return Return
-gui_expect '^page Cesta '
-gui_expect '^page Kopirka '
-gui_expect '^page Finish back=0 next=Dokončit$'
-gui_shot page-finish
-gui_click "$wizard" $W $H "${BACK[@]}"       # disabled on the last page too
-gui_click "$wizard" $W $H "${NEXT[@]}"       # "Dokončit": ends without a question
-gui_expect_only '^terminate$' '^(page|box) '
+# The way on through "Kopirka" to "Finish" and "Dokončit" needs an archive: the
+# installation tests walk it.
+gui_click "$wizard" $W $H "${END[@]}"
+gui_key "$(gui_window Dotaz)" alt+a          # "&Ano"
+gui_expect '^terminate$'
 gui_wait_exit
 
 # Run 2: a web address that the shell cannot open, the picture's date, and End
@@ -63,8 +60,8 @@ gui_shot end-question
 gui_key "$question" Escape                   # Esc answers "&Ne"
 gui_expect '^answer 7$'
 gui_window_gone 'Dotaz'
-gui_click "$wizard" $W $H "${NEXT[@]}"       # still on Cesta, still running
-gui_expect_only '^page Kopirka back=1 ' '^(page|terminate)'
+gui_click "$wizard" $W $H "${BACK[@]}"       # still on Cesta, still running
+gui_expect_only '^page Informace back=0 ' '^(page|terminate)'
 gui_click "$wizard" $W $H "${END[@]}"
 question=$(gui_window 'Dotaz')
 gui_key "$question" alt+a                    # "&Ano"

@@ -96,7 +96,7 @@ struct ImageSpec {
     uint32_t name = 1;
 };
 
-Bytes Image(const ImageSpec& spec, Layout* layoutOut = nullptr) {
+Bytes Image(const ImageSpec& layoutPlan, Layout* layoutOut = nullptr) {
     Layout l;
     Bytes b(0x200, 0);
     b[0] = 'M';
@@ -105,20 +105,20 @@ Bytes Image(const ImageSpec& spec, Layout* layoutOut = nullptr) {
     b[l.peHeader] = 'P';
     b[l.peHeader + 1] = 'E';
     const size_t coff = l.peHeader + 4;
-    Put16(b, coff, spec.pe32plus ? 0x8664 : 0x14C);
+    Put16(b, coff, layoutPlan.pe32plus ? 0x8664 : 0x14C);
     Put16(b, coff + 2, 1);  // one section
-    const uint16_t optionalSize = spec.pe32plus ? 240 : 224;
+    const uint16_t optionalSize = layoutPlan.pe32plus ? 240 : 224;
     Put16(b, coff + 16, optionalSize);
     l.optional = coff + 20;
-    Put16(b, l.optional, spec.pe32plus ? 0x20B : 0x10B);
-    const size_t countField = spec.pe32plus ? 108 : 92;
-    const size_t directories = spec.pe32plus ? 112 : 96;
+    Put16(b, l.optional, layoutPlan.pe32plus ? 0x20B : 0x10B);
+    const size_t countField = layoutPlan.pe32plus ? 108 : 92;
+    const size_t directories = layoutPlan.pe32plus ? 112 : 96;
     Put32(b, l.optional + countField, 16);
     l.resourceDirectory = l.optional + directories + 16;
     l.sectionTable = l.optional + optionalSize;
 
     const uint32_t rva = 0x1000;
-    const size_t count = spec.languages.size();
+    const size_t count = layoutPlan.languages.size();
     l.typeDirectory = 0;
     l.nameDirectory = 0x18;
     l.languageDirectory = 0x30;
@@ -129,19 +129,19 @@ Bytes Image(const ImageSpec& spec, Layout* layoutOut = nullptr) {
     Put32(r, l.typeDirectory + 16, 16);
     Put32(r, l.typeDirectory + 20, 0x80000000u | static_cast<uint32_t>(l.nameDirectory));
     directory(l.nameDirectory, 1);
-    Put32(r, l.nameDirectory + 16, spec.name);
+    Put32(r, l.nameDirectory + 16, layoutPlan.name);
     Put32(r, l.nameDirectory + 20, 0x80000000u | static_cast<uint32_t>(l.languageDirectory));
     directory(l.languageDirectory, count);
     r.resize(l.dataEntry + 16 * count);
     for (size_t i = 0; i < count; ++i) {
         const size_t entry = l.dataEntry + 16 * i;
-        Put32(r, l.languageDirectory + 16 + 8 * i, spec.languages[i].first);
+        Put32(r, l.languageDirectory + 16 + 8 * i, layoutPlan.languages[i].first);
         Put32(r, l.languageDirectory + 20 + 8 * i, static_cast<uint32_t>(entry));
         Align4(r);
         if (i == 0) l.versionBlock = r.size();
         Put32(r, entry, rva + static_cast<uint32_t>(r.size()));
-        Put32(r, entry + 4, static_cast<uint32_t>(spec.languages[i].second.size()));
-        r.insert(r.end(), spec.languages[i].second.begin(), spec.languages[i].second.end());
+        Put32(r, entry + 4, static_cast<uint32_t>(layoutPlan.languages[i].second.size()));
+        r.insert(r.end(), layoutPlan.languages[i].second.begin(), layoutPlan.languages[i].second.end());
     }
     Align4(r);
 
@@ -203,11 +203,11 @@ TEST(PeVersion, KeysMatchWithoutRegardToCase) {
 // Of several languages, the one the system loads for the user: the user's own, then
 // the same language without region, neutral, English, else the first.
 TEST(PeVersion, TheLanguageFollowsTheUser) {
-    const ImageSpec spec{{{0x0001, OneString("arabic")},
+    const ImageSpec layoutPlan{{{0x0001, OneString("arabic")},
                           {0x0005, OneString("czech")},
                           {0x0407, OneString("german")},
                           {0x0409, OneString("english")}}};
-    const Bytes image = Image(spec);
+    const Bytes image = Image(layoutPlan);
     const std::pair<uint16_t, const char*> cases[] = {
         {0x0405, "czech"}, {0x0407, "german"}, {0x0807, "english"}, {0x0419, "english"}, {0x0001, "arabic"}};
     for (const auto& [user, expected] : cases) {
@@ -224,10 +224,10 @@ TEST(PeVersion, TheLanguageFollowsTheUser) {
 
 // The system reads the version resource named 1 and no other.
 TEST(PeVersion, OnlyTheResourceNamedOneCounts) {
-    ImageSpec spec{{{0x0409, OneString("x")}}};
-    spec.name = 2;
+    ImageSpec layoutPlan{{{0x0409, OneString("x")}}};
+    layoutPlan.name = 2;
     Values values;
-    EXPECT_FALSE(Read(Image(spec), values));
+    EXPECT_FALSE(Read(Image(layoutPlan), values));
     EXPECT_TRUE(values.empty());
 }
 

@@ -8,10 +8,11 @@ W=455 H=312                                  # the wizard's client area
 NEXT=(388 284) BACK=(300 284) END=(76 284) LINK=(235 252) PICTURE=(76 140)
 caption='Instalace Varnel HTML Editoru 2\.0'
 
-# Run 1: through every page; Next on the last page ends the application without a
-# question.
+# Run 1: through every page. The target folder exists and there is no archive, so
+# the copying page fails; Next then goes on to "Finish" without installing, and
+# "Dokončit" ends the application without a question.
 dir=$(gui_app_dir)
-gui_install_ini "$dir"
+gui_install_ini "$dir" --target 'C:\'
 gui_start "$dir"
 wizard=$(gui_window "$caption")
 gui_expect "^show $caption\$"
@@ -20,18 +21,18 @@ gui_click "$wizard" $W $H "${BACK[@]}"       # disabled on the first page: nothi
 gui_click "$wizard" $W $H "${NEXT[@]}"
 gui_expect_only '^page Cesta back=1 next=Další  >>$' '^page '
 gui_shot page-cesta
-gui_key "$wizard" Return                     # Enter is Next: the run asks about the folder
-gui_expect '^box Dotaz: Adresář .* neexistuje! Chcete jej vytvořit\?$'
+gui_key "$wizard" Return                     # Enter is Next: the copying starts
+gui_expect '^error Instalace Varnel HTML Editoru: '
+error=$(gui_window 'Instalace Varnel HTML Editoru')
+gui_key "$error" Return
+gui_window_gone 'Instalace Varnel HTML Editoru'
 gui_shot page-kopirka
-gui_key "$(gui_window Dotaz)" Escape          # "&Ne": no folder, back on Cesta
-gui_expect '^page Cesta back=1 next=Další  >>$'
-gui_click "$wizard" $W $H "${BACK[@]}"
-gui_expect '^page Informace back=0 next=Další  >>$'
-# The way on through "Kopirka" to "Finish" and "Dokončit" needs an archive: the
-# installation tests walk it.
-gui_click "$wizard" $W $H "${END[@]}"
-gui_key "$(gui_window Dotaz)" alt+a          # "&Ano"
-gui_expect '^terminate$'
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect_only '^page Finish back=0 next=Dokončit$' '^(page|box) '
+gui_shot page-finish
+gui_click "$wizard" $W $H "${BACK[@]}"       # disabled on the last page
+gui_click "$wizard" $W $H "${NEXT[@]}"       # "Dokončit"
+gui_expect_only '^terminate$' '^(page|box|error) '
 gui_wait_exit
 
 # Run 2: a web address that the shell cannot open, the picture's date, and End

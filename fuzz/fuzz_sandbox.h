@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "platform/drive_map.h"
 
 namespace fuzzbox {
@@ -22,6 +24,8 @@ inline const std::filesystem::path& Root() {
         setenv("TMPDIR", (p / "tmp").c_str(), 1);
         for (char letter = 'A'; letter <= 'Z'; ++letter) platform::UnmapDrive(letter);
         platform::MapDrive('C', p.string());
+        // Stored names that end up relative (a colon inside a name) count from here.
+        if (chdir(p.c_str()) != 0) std::abort();
         return p;
     }();
     return root;

@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   libz-mingw-w64-dev
-  wine wine64 xvfb xauth x11-utils xdotool imagemagick locales
+  wine wine64 fonts-wine xvfb xauth x11-utils xdotool imagemagick locales
 )
 
 missing=()

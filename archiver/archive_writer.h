@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/format.h"
 #include "platform/exceptions.h"
 
 // A request the writer cannot carry out; the text says what and why.
@@ -23,7 +24,7 @@ public:
 };
 
 constexpr int32_t kMinBlockSize = 1024;
-constexpr int32_t kMaxBlockSize = 64 * 1024 * 1024;
+constexpr int32_t kMaxBlockSize = kLargestBlockSize;
 constexpr int32_t kDefaultBlockSize = 65536;
 constexpr int kDefaultLevel = 6;
 

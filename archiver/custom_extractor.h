@@ -29,7 +29,7 @@ enum TRestoreAction : uint8_t { raOverwrite, raSkip, raUpdate, raAsk, raExisting
 
 // The largest BlockSize a header may state: the largest a writer makes. Anything above
 // is damage, and is refused before a buffer is sized from it.
-constexpr int32_t kLargestArchiveBlockSize = 64 * 1024 * 1024;
+constexpr int32_t kLargestArchiveBlockSize = kLargestBlockSize;
 
 class TCustomExtractor : public TArchiverRoot {
 public:

@@ -28,6 +28,8 @@ constexpr int32_t kHeaderFixedSize = 273;
 constexpr int32_t kTotalsSize = 24;
 constexpr int32_t kEntryFixedSize = 45;
 constexpr int32_t kBlockHeadSize = 8;
+// The largest BlockSize a writer makes; a reader takes anything above as damage.
+constexpr int32_t kLargestBlockSize = 64 * 1024 * 1024;
 constexpr int kUserDataSize = 132;
 constexpr int kReservedSize = 64;
 

@@ -11,11 +11,14 @@
 
 namespace {
 
+// The system ends every name at its first zero byte; what follows it is never seen.
+std::string VisibleName(const std::string& storedName) { return storedName.substr(0, storedName.find('\0')); }
+
 // A ".." folder anywhere in a stored name would put the file outside the destination
 // folder. Windows takes '/' for a separator as well, and "C:..\x" climbs from the
-// drive's current folder; the system also ends every name at its first zero byte.
+// drive's current folder.
 bool ClimbsOutOfFolder(const std::string& storedName) {
-    const std::string visible = storedName.substr(0, storedName.find('\0'));
+    const std::string visible = VisibleName(storedName);
     size_t start = 0;
     for (size_t i = 0; i <= visible.size(); ++i) {
         if (i == visible.size() || visible[i] == '\\' || visible[i] == '/' || visible[i] == ':') {
@@ -23,6 +26,17 @@ bool ClimbsOutOfFolder(const std::string& storedName) {
             start = i + 1;
         }
     }
+    return false;
+}
+
+// Only a drive prefix "X:" may carry a colon. Anywhere else the destination rule
+// replaces the name's first character by a drive letter and keeps the rest, so that
+// "docs\x:y\a.txt" would land in "Cocs\x:y\", relative to the current folder of
+// drive C: outside the destination folder. The rule reads the whole name, so a colon
+// behind a zero byte counts too ("ok\0:x" becomes "Ck").
+bool HasStrayColon(const std::string& storedName) {
+    for (size_t i = 0; i < storedName.size(); ++i)
+        if (storedName[i] == ':' && i != 1) return true;
     return false;
 }
 
@@ -155,6 +169,12 @@ void TCustomExtractor::ExtractAll() {
                 FailEntry(std::make_exception_ptr(EArchiver(
                               "Refused entry " + Quoted(entry.Name) +
                               ": its \"..\" folder would place it outside the destination folder")),
+                          FProcessedBytes);
+            } else if (HasStrayColon(entry.Name)) {
+                FailEntry(std::make_exception_ptr(EArchiver(
+                              "Refused entry " + Quoted(entry.Name) +
+                              ": a colon other than after a drive letter would place it outside the destination "
+                              "folder")),
                           FProcessedBytes);
             } else {
                 ExtractEntry(entry, AppendTrailingBackslash(dest) + ExtractFileName(entry.Name));

@@ -98,7 +98,9 @@ void SetDriveReady(char letter, bool ready) {
     if (i >= 0 && Drives()[i].mapped) Drives()[i].ready = ready;
 }
 
-std::string ToNativePath(const std::string& windowsPath) {
+std::string ToNativePath(const std::string& fullPath) {
+    // The system ends every name at its first zero byte, as Windows does.
+    const std::string windowsPath = fullPath.substr(0, fullPath.find('\0'));
     if (windowsPath.empty()) return "";
     const bool hasDrive = windowsPath.size() >= 2 && windowsPath[1] == ':';
     if (hasDrive) {

@@ -279,8 +279,13 @@ TEST(ExtractorDriver, DestinationPathOfStoredNames) {
 }
 
 TEST(ExtractorDriver, NamesThatClimbOutOfTheTargetAreRefusedAndWriteNothing) {
-    const std::vector<std::string> unsafe = {"..\\evil1.txt", "a/../../evil2.txt", "sub\\..\\..\\evil3.txt",
-                                             "C:..\\evil4.txt", std::string("..\0x\\evil5.txt", 15)};
+    // A colon other than a drive letter's sends the name through the drive rule to a
+    // folder relative to the current one ("docs\x:y\" becomes "Cocs\x:y\").
+    const std::vector<std::string> unsafe = {"..\\evil1.txt",         "a/../../evil2.txt",  "sub\\..\\..\\evil3.txt",
+                                             "C:..\\evil4.txt",       std::string("..\0x\\evil5.txt", 15),
+                                             "docs\\x:y\\evil6.txt", "sub\\a:evil7.txt",  ":\\evil8.txt",
+                                             "AB:\\evil9.txt",         "T:x:\\evil10.txt",
+                                             std::string("ok\0:evil11.txt", 14)};
     TScratchFolder dir;
     TMappedDrive mapT('T', dir.NativePath());
 #ifdef _WIN32

@@ -52,6 +52,8 @@ TEST(DriveMap, ZIsTheWholeFileSystem) {
     EXPECT_EQ(platform::ToNativePath("Q:\\x"), "");
     EXPECT_EQ(platform::ToNativePath("\\\\server\\share\\x"), "");
     EXPECT_EQ(platform::ToNativePath(""), "");
+    // The name ends at its first zero byte, whatever follows it.
+    EXPECT_EQ(platform::ToNativePath(std::string("Z:\\tmp\\a\0\\..\\..\\etc", 19)), "/tmp/a");
 }
 
 TEST(DriveMap, MappedLettersLeadToTheirFolders) {

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installation runs that stop: a target folder whose parent is missing (back on the
-# folder page), then in the same wizard a typed target with the shortcuts unticked
-# and an archive without uninstal.log (files extracted, no Start-menu entry, the
-# "Cannot open file" error and no success message, the wizard stays on the page).
+# Installation runs that stop: a target folder whose parent is missing and an empty
+# target field (back on the folder page each time), then in the same wizard a typed
+# target with the shortcuts unticked and an archive without uninstal.log (files
+# extracted, no Start-menu entry, the "Cannot open file" error and no success
+# message, the wizard stays on the page); last, in a second wizard, an archive whose
+# uninstal.log is empty (shortcuts made, then the list index error).
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2" install-failures
 
 W=455 H=312
-NEXT=(388 284) BACK=(300 284) EDIT=(290 130) SHORTCUTS=(190 224)
+NEXT=(388 284) BACK=(300 284) END=(76 284) EDIT=(290 130) SHORTCUTS=(190 224)
 caption='Instalace Varnel HTML Editoru 2\.0'
 archiver=${VARNEL_ARCHIVER:-$gui_source_dir/build/native/archiver}
 [ -x "$archiver" ] || { echo "$archiver is not built (the native preset builds it)"; exit 1; }
@@ -33,6 +35,21 @@ gui_key "$(gui_window Chyba)" Return
 gui_expect_only '^page Cesta back=1 ' '^status '
 [ -e "$gui_work/missing" ] && gui_fail "the missing parent was made"
 
+# An empty field: the same question and error with nothing between the words, and
+# no backslash is added to the field, as the run never started.
+gui_click "$wizard" $W $H "${EDIT[@]}"
+gui_key "$wizard" End shift+Home BackSpace
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect_only '^box Dotaz: Adresář  neexistuje! Chcete jej vytvořit\?$' '^(status|box) '
+gui_key "$(gui_window Dotaz)" Return           # "&Ano"
+gui_expect_only '^box Chyba: Adresář  nelze vytvořit!$' '^status '
+gui_key "$(gui_window Chyba)" Return
+gui_expect_only '^page Cesta back=1 ' '^status '
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect_only '^box Dotaz: Adresář  neexistuje! Chcete jej vytvořit\?$' '^(status|box) '
+gui_key "$(gui_window Dotaz)" Tab Return       # "&Ne"
+gui_expect_only '^page Cesta back=1 ' '^(status|box) '
+
 # A folder that exists: no question. Shortcuts unticked.
 target_unix="$gui_work/cil"
 mkdir "$target_unix"
@@ -54,6 +71,43 @@ done
 [ -z "$(find "$WINEPREFIX/drive_c/users" -name 'Varnel HTML Editor')" ] || gui_fail "a Start-menu group was made"
 # Still on the copying page: Back leads to the folder page, which keeps the typed
 # folder with its backslash added.
+gui_click "$wizard" $W $H "${BACK[@]}"
+gui_expect_only '^page Cesta back=1 ' '^(page|box|error) '
+gui_click "$wizard" $W $H "${END[@]}"
+gui_expect '^box Dotaz: Opravdu chcete ukončit instalaci\?$'
+gui_key "$(gui_window Dotaz)" Return           # "&Ano"
+gui_expect '^terminate$'
+gui_wait_exit
+
+# An empty uninstal.log: everything is extracted and the shortcuts are made, then its
+# first line cannot be replaced; the log stays as delivered, no success message.
+payload="$gui_work/payload-empty-log"
+python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
+rm "$payload/Co je nového.html"
+: >"$payload/uninstal.log"
+dir=$(gui_app_dir)
+"$archiver" pack "$dir/varnel.arc" "$payload" >/dev/null || gui_fail "packing failed"
+target_unix="$gui_work/cil-empty-log"
+mkdir "$target_unix"
+target=$(winepath_of "$target_unix")
+gui_install_ini "$dir" --target "$target"
+gui_start "$dir"
+wizard=$(gui_window "$caption")
+gui_expect "^show $caption\$"
+gui_key "$wizard" Return
+gui_expect '^page Cesta '
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
+gui_expect_only '^status Vytváří se zástupce v nabídce START\.\.\.$' '^(box|error) '
+gui_expect_only '^error Instalace Varnel HTML Editoru: List index out of bounds \(0\)\.$' '^(box|error) '
+gui_shot empty-log
+gui_key "$(gui_window 'Instalace Varnel HTML Editoru')" Return
+gui_window_gone 'Instalace Varnel HTML Editoru'
+for file in varnel.exe ctimne.txt uninstall.exe uninstal.log; do
+    cmp -s "$payload/$file" "$target_unix/$file" || gui_fail "$file is not as packed"
+done
+group=$(find "$WINEPREFIX/drive_c/users" -type d -name 'Varnel HTML Editor' | head -n1)
+[ -n "$group" ] && [ "$(ls "$group" | wc -l)" = 4 ] || gui_fail "the shortcuts were not made before the error"
 gui_click "$wizard" $W $H "${BACK[@]}"
 gui_expect_only '^page Cesta back=1 ' '^(page|box|error) '
 echo "PASS"

@@ -3,6 +3,7 @@
 
   make_sample.py install-ini FILE [--line-end crlf|lf] [--web ADDRESS]
                                   [--target FOLDER] [--archive NAME]
+                                  [--product NAME]
       the install script: Czech texts in code page 1250, CR LF line ends
   make_sample.py payload DIR
       the files an installation delivers: varnel.exe, ctimne.txt,
@@ -14,12 +15,12 @@ import os
 SEPARATOR = "$$$*$$$"
 
 
-def install_ini_lines(web, target, archive):
+def install_ini_lines(web, target, archive, product):
     return [
         "; Instala\u010dn\u00ed skript Varnel HTML Editoru",
         "Instalace Varnel HTML Editoru 2.0",
         SEPARATOR,
-        "Varnel HTML Editor 2.0",
+        product,
         web,
         archive,
         "; verze skriptu 1",
@@ -52,9 +53,9 @@ def install_ini_lines(web, target, archive):
     ]
 
 
-def write_install_ini(path, line_end, web, target, archive):
+def write_install_ini(path, line_end, web, target, archive, product):
     end = "\r\n" if line_end == "crlf" else "\n"
-    text = "".join(line + end for line in install_ini_lines(web, target, archive))
+    text = "".join(line + end for line in install_ini_lines(web, target, archive, product))
     with open(path, "wb") as f:
         f.write(text.encode("cp1250"))
 
@@ -87,11 +88,12 @@ def main():
     ini.add_argument("--web", default="http://www.varnel.cz")
     ini.add_argument("--target", default="C:\\Program Files\\Varnel")
     ini.add_argument("--archive", default="varnel.arc")
+    ini.add_argument("--product", default="Varnel HTML Editor 2.0")
     payload = sub.add_parser("payload")
     payload.add_argument("dir")
     args = parser.parse_args()
     if args.what == "install-ini":
-        write_install_ini(args.file, args.line_end, args.web, args.target, args.archive)
+        write_install_ini(args.file, args.line_end, args.web, args.target, args.archive, args.product)
     else:
         write_payload(args.dir)
 

@@ -166,6 +166,24 @@ gui_window_gone() {
     gui_fail "window '$caption' still open after ${timeout}s"
 }
 
+# Reads a window of the wizard's process from inside Wine, where X knows only its
+# caption: gui_texts gets "caption|...", "owner|<caption of its owner>", then one
+# "<control id>|<text>" line per control (see tests/win/window_dump_test.cpp).
+gui_window_texts() {
+    local caption=$1 out="$gui_work/window.txt"
+    rm -f "$out"
+    VARNEL_WINDOW_DUMP="$caption" VARNEL_WINDOW_OUT=$(winepath_of "$out") \
+        "$varnel_wine" "$gui_build/tests/win_tests.exe" --gtest_filter='WindowDump.*' >>"$gui_work/wine.log" 2>&1 ||
+        gui_fail "the window '$caption' could not be read"
+    gui_texts=$(iconv -f cp1250 -t utf-8 "$out")
+}
+
+# Fails unless gui_texts (from gui_window_texts) holds this exact line.
+gui_texts_have() {
+    grep -qxF -- "$1" <<<"$gui_texts" || gui_fail "the window does not show '$1'; it holds:
+$gui_texts"
+}
+
 gui_key() {
     local window=$1
     shift

@@ -5,11 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$(nproc)"
+# Only what the sample needs: the wizard, and the archive tool that packs its archive.
+cmake --build --preset win64 -j "$(nproc)" --target setup
 cmake --preset native >/dev/null
-cmake --build --preset native -j "$(nproc)"
-if [ ! -f build/win64/setup.exe ]; then
-  echo "The wizard (setup.exe) is not built yet: everything else was built."
-  exit 0
-fi
+cmake --build --preset native -j "$(nproc)" --target archiver_tool
 exec scripts/sample-wizard.sh

@@ -61,6 +61,8 @@ void TApplication::HandleException() noexcept {
     try {
         throw;
     } catch (const EAbort&) {
+        // Silent for the user, but a test must tell a silent end from a slow one.
+        Trace("abort");
     } catch (const std::exception& error) {
         try {
             ShowException(error);

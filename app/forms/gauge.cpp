@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/forms/trace.h"
+
 TGauge::TGauge(TWinControl* parent) : TGraphicControl(parent) {}
 
 void TGauge::SetProgress(int value) {
@@ -10,6 +12,7 @@ void TGauge::SetProgress(int value) {
     if (value == progress_) return;
     progress_ = value;
     Repaint();
+    Trace("gauge " + std::to_string(progress_));
 }
 
 int TGauge::PercentDone() const {

@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Archives of every kind through the wizard, with the engine's dialogs over it:
+#  - split in three segments, the second missing at first: the segment prompt comes
+#    in the middle of the large file with the gauge part way (screenshot), the
+#    segment is put in place, Enter, the installation completes (last page shot);
+#  - solid and enciphered: the key is asked once, typed, and the run completes;
+#  - a damaged block in the middle of a file: the continue question, "&No", the run
+#    ends silently on the copying page; the archive repaired, Back and Next run the
+#    installation again to its end.
+. "$(dirname "$0")/lib.sh"
+gui_init "$1" "$2" install-archives
+
+W=455 H=312
+NEXT=(388 284) BACK=(300 284) OVERWRITE=(190 199)
+caption='Instalace Varnel HTML Editoru 2\.0'
+wizard_caption='Instalace Varnel HTML Editoru 2.0'
+archiver=${VARNEL_ARCHIVER:-$gui_source_dir/build/native/archiver}
+[ -x "$archiver" ] || { echo "$archiver is not built (the native preset builds it)"; exit 1; }
+
+payload="$gui_work/payload"
+python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
+# Large enough for many blocks and more than one segment; named last, so the small
+# files come before it in the archive.
+head -c 3000000 /dev/urandom >"$payload/varnel.exe"
+touch -d '2001-02-03 04:05:06' "$payload"/*
+# Archives hold code page 1250 names: pack the Czech name in those bytes.
+packed="$gui_work/packed"
+cp -a "$payload" "$packed"
+mv "$packed/Co je nového.html" "$packed/$(printf 'Co je nov\xe9ho.html')"
+
+# Every file as packed, and uninstal.log starting with the target folder.
+check_installed() {
+    local target_unix=$1 file
+    for file in varnel.exe ctimne.txt 'Co je nového.html' uninstall.exe; do
+        cmp -s "$payload/$file" "$target_unix/$file" || gui_fail "$file differs from the packed one"
+    done
+    [ "$(head -n1 "$target_unix/uninstal.log")" = "$(winepath_of "$target_unix")"'\'$'\r' ] ||
+        gui_fail "uninstal.log was not rewritten"
+}
+
+# The last percentage the gauge showed, from the trace.
+gauge_value() { gui_trace_lines | sed -n 's/^gauge //p' | tail -n1; }
+
+# Waits for a window of the wizard's process with this caption that is not the one
+# already seen (X window ids are not reused soon).
+engine_dialog() {
+    local caption=$1 seen=${2:-} deadline id
+    deadline=$((SECONDS + gui_timeout))
+    while ((SECONDS <= deadline)); do
+        id=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | tail -n1)
+        if [ -n "$id" ] && [ "$id" != "$seen" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    gui_fail "no window '$caption' within ${gui_timeout}s" >&2
+}
+
+start_to_copying() {
+    local dir=$1
+    gui_start "$dir"
+    wizard=$(gui_window "$caption")
+    gui_expect "^show $caption\$"
+    gui_key "$wizard" Return
+    gui_expect '^page Cesta '
+    gui_click "$wizard" $W $H "${NEXT[@]}"
+    gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
+}
+
+finish() {
+    gui_expect_only '^box Informace: Instalace proběhla uspěšně!$' '^(box|error|abort)'
+    gui_key "$(gui_window Informace)" Return
+    gui_expect '^page Finish back=0 next=Dokončit$'
+}
+
+end_wizard() {
+    gui_click "$wizard" $W $H "${NEXT[@]}"       # "Dokončit"
+    gui_expect '^terminate$'
+    gui_wait_exit
+}
+
+# --- Split, the second segment missing until the prompt asks for it.
+dir=$(gui_app_dir)
+"$archiver" pack "$dir/varnel.arc" "$packed" --block-size 4K --segment-size 1M >/dev/null ||
+    gui_fail "packing failed"
+[ -f "$dir/varnel-002.mmm" ] && [ -f "$dir/varnel-003.mmm" ] || gui_fail "the archive was not split in three"
+mv "$dir/varnel-002.mmm" "$gui_work/"
+target_unix="$gui_work/split"
+mkdir "$target_unix"
+gui_install_ini "$dir" --target "$(winepath_of "$target_unix")"
+start_to_copying "$dir"
+prompt=$(engine_dialog 'System Message')
+gui_window_texts 'System Message'
+gui_texts_have "owner|$wizard_caption"
+gui_texts_have '100|Locate segment #2 of Archive varnel'
+gui_texts_have "101|$(winepath_of "$dir")\\varnel-002.mmm"
+gui_texts_have '1|OK'
+gui_texts_have '2|Cancel'
+percent=$(gauge_value)
+[ -n "$percent" ] && ((percent > 0 && percent < 100)) || gui_fail "the gauge shows '$percent' at the segment prompt"
+gui_shot copying-part-way
+mv "$gui_work/varnel-002.mmm" "$dir/"
+gui_key "$prompt" Return
+finish
+gui_shot page-finish
+check_installed "$target_unix"
+end_wizard
+
+# --- Solid and enciphered: the key is asked for once.
+dir=$(gui_app_dir)
+key='tajny-klic-2000'
+printf '%s\n' "$key" >"$gui_work/key.txt"
+"$archiver" pack "$dir/varnel.arc" "$packed" --solid --key-file "$gui_work/key.txt" >/dev/null ||
+    gui_fail "packing failed"
+target_unix="$gui_work/solid"
+mkdir "$target_unix"
+gui_install_ini "$dir" --target "$(winepath_of "$target_unix")"
+start_to_copying "$dir"
+prompt=$(engine_dialog 'System Message')
+gui_window_texts 'System Message'
+gui_texts_have "owner|$wizard_caption"
+gui_texts_have '100|Enter the decrypt key:'
+gui_type "$prompt" "$key"
+gui_key "$prompt" Return
+# Until the run ends, any further key dialog is a second question.
+deadline=$((SECONDS + gui_timeout))
+while ! gui_trace_lines | tail -n +"$((gui_mark + 1))" | grep -q '^box '; do
+    id=$(xdotool search --onlyvisible --name '^System Message$' 2>/dev/null | tail -n1)
+    [ -n "$id" ] && [ "$id" != "$prompt" ] && gui_fail "the key was asked for again"
+    ((SECONDS <= deadline)) || gui_fail "the run did not end after the key"
+    sleep 0.2
+done
+finish
+check_installed "$target_unix"
+end_wizard
+
+# --- A damaged block in the middle of varnel.exe.
+dir=$(gui_app_dir)
+"$archiver" pack "$gui_work/good.arc" "$packed" --block-size 4K >/dev/null || gui_fail "packing failed"
+cp "$gui_work/good.arc" "$dir/varnel.arc"
+# Walks the records and blocks of a one-segment archive and inverts the first data
+# byte of the middle block of the named file.
+python3 - "$dir/varnel.arc" varnel.exe <<'EOF' || gui_fail "the archive could not be damaged"
+import struct, sys
+path, wanted = sys.argv[1], sys.argv[2].encode("cp1250")
+data = bytearray(open(path, "rb").read())
+pos = 273 + struct.unpack_from("<i", data, 269)[0]           # header and its comment
+while pos < len(data):
+    length = struct.unpack_from("<i", data, pos)[0]
+    name = bytes(data[pos + 4:pos + 4 + length])
+    pos += 45 + length                                        # the entry record
+    end = pos + struct.unpack_from("<i", data, pos - 4)[0]    # PartSizes.StoredSize
+    blocks = []
+    while pos < end:
+        blocks.append(pos + 8)
+        pos += 8 + abs(struct.unpack_from("<i", data, pos)[0])
+    if name == wanted:
+        if len(blocks) < 3:
+            sys.exit("only %d blocks" % len(blocks))
+        data[blocks[len(blocks) // 2]] ^= 0xFF
+        open(path, "wb").write(data)
+        sys.exit(0)
+sys.exit("no entry named %s" % wanted)
+EOF
+"$archiver" test "$dir/varnel.arc" >/dev/null 2>&1 && gui_fail "the damage did not take"
+target_unix="$gui_work/damaged"
+mkdir "$target_unix"
+gui_install_ini "$dir" --target "$(winepath_of "$target_unix")"
+start_to_copying "$dir"
+question=$(engine_dialog 'Confirmation')
+gui_window_texts 'Confirmation'
+gui_texts_have "owner|$wizard_caption"
+for line in '103|Error :' '104|Bad CRC: data stored in the archive is corrupted' '106|File :' '105|varnel.exe' \
+    '108|Do you want to continue ?' '6|&Yes' '102|Yes to &All' '2|&No'; do
+    gui_texts_have "$line"
+done
+percent=$(gauge_value)
+[ -n "$percent" ] && ((percent > 0 && percent < 100)) || gui_fail "the gauge shows '$percent' at the damaged block"
+gui_shot continue-question
+gui_key "$question" alt+n
+gui_expect_only '^abort$' '^(box|error|page|status) '
+gui_window_gone 'Confirmation'
+sleep 1
+if gui_trace_lines | tail -n +"$((gui_mark + 1))" | grep -qE '^(box|error|page) '; then
+    gui_fail "the stopped run went on: $(gui_trace_lines | tail -n +"$((gui_mark + 1))" | grep -E '^(box|error|page) ')"
+fi
+gui_shot stopped
+# Repaired in place (a copy over the damaged file), then again from the folder page;
+# the files made by the first run are overwritten without a question.
+cp "$gui_work/good.arc" "$dir/varnel.arc"
+gui_click "$wizard" $W $H "${BACK[@]}"
+gui_expect_only '^page Cesta back=1 ' '^(box|error|status) '
+gui_click "$wizard" $W $H "${OVERWRITE[@]}"
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
+finish
+check_installed "$target_unix"
+end_wizard
+echo "PASS"

@@ -19,6 +19,14 @@ TLanguage ResolveLanguage() {
     }
 }
 
+uint32_t LanguageCodePage(TLanguage language) {
+    switch (language == lgAutomatic ? ResolveLanguage() : language) {
+        case lgRussian: return 1251;
+        case lgChinese: return 950;
+        default: return 1252;
+    }
+}
+
 const TBaseMessageTable& BaseMessageTable(TLanguage language) {
     switch (language) {
         case lgFrench: return FrenchBaseMessages;
@@ -107,6 +115,7 @@ void TMessages::AssignTo(TPersistent* dest) const {
     auto* target = dynamic_cast<TMessages*>(dest);
     if (target != nullptr) {
         for (const auto& field : kBaseFields) target->*field.Member = this->*field.Member;
+        target->codePage_ = codePage_;
     }
     // The copied texts reach the dialogs even when the pair turns out to be
     // unsupported below; the texts applied are this catalogue's own either way.
@@ -116,6 +125,7 @@ void TMessages::AssignTo(TPersistent* dest) const {
 
 void TMessages::FillTexts(TLanguage language) {
     language_ = language;
+    codePage_ = LanguageCodePage(Resolved(language));
     const TBaseMessageTable& t = BaseMessageTable(Resolved(language));
     Set(BadSignature, t.BadSignature);
     Set(FileNameNeeded, t.FileNameNeeded);
@@ -158,6 +168,7 @@ void TMessages::ApplyDialogTexts() const {
     d.No = No;
     d.AFile = AFile;
     d.CanContinue = CanContinue;
+    d.CodePage = codePage_;
 }
 
 void TMessages::ChangeLanguage(TLanguage language) {

@@ -27,6 +27,10 @@ enum TLanguage : uint8_t {
 // Asks the system every time, so a changed user language is seen at the next fill.
 TLanguage ResolveLanguage();
 
+// The code page a language's table is written in (1252, 1251 Russian, 950 Chinese);
+// lgAutomatic stands for the language it resolves to.
+uint32_t LanguageCodePage(TLanguage language);
+
 // One text of a catalogue with its published name.
 struct TMessageText {
     const char* Name;
@@ -42,6 +46,8 @@ public:
 
     // The language last requested, lgAutomatic included (never resolved here).
     TLanguage Language() const { return language_; }
+    // The code page of the table last filled in (or copied along with its texts).
+    uint32_t CodePage() const { return codePage_; }
 
     void AssignTo(TPersistent* dest) const override;
     // Stores the language and fills every text that the resolved language's table sets.
@@ -96,6 +102,7 @@ protected:
     explicit TMessages(NoFill) {}
 
     TLanguage language_ = lgAutomatic;
+    uint32_t codePage_ = 1252;
 };
 
 class TExtrMessages : public TMessages {

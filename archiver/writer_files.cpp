@@ -4,7 +4,6 @@
 #include <random>
 
 #include "archiver/archive_writer.h"
-#include "platform/drive_map.h"
 #include "platform/files.h"
 
 namespace {
@@ -39,12 +38,6 @@ TWriterTempFile::~TWriterTempFile() {
 }
 
 void ReplaceWriterFile(const std::string& from, const std::string& to) {
-    // TEMPORARY: the platform layer has no rename yet; std::rename on the native names
-    // is the standard library's, which on Windows refuses an existing target.
-    const std::string nativeFrom = platform::ToNativePath(from);
-    const std::string nativeTo = platform::ToNativePath(to);
-    if (std::rename(nativeFrom.c_str(), nativeTo.c_str()) == 0) return;
-    if (platform::FileExists(to) && platform::DeleteFile(to) && std::rename(nativeFrom.c_str(), nativeTo.c_str()) == 0)
-        return;
-    throw EArchiveWriter("Cannot write " + to + ": the finished archive could not take its name");
+    if (!platform::RenameFile(from, to))
+        throw EArchiveWriter("Cannot write " + to + ": the finished archive could not take its name");
 }

@@ -45,9 +45,14 @@ enum : int {
     idYesToAll = 102,
 };
 
+// Names and other texts of the engine are in the ANSI code page. A dialog's own texts
+// (caption, labels, buttons, prompt) come from a message catalogue, which may hold
+// another one: TextsCodePage names it, 0 standing for the ANSI code page. Windows
+// shows every text as ANSI, as the A-functions do; POSIX converts each from its own.
 struct MessageBoxParams {
     std::string Text;
     std::string Caption;
+    uint32_t TextsCodePage = 0;  // of Caption
     MessageBoxIcon Icon = MessageBoxIcon::Information;
     MessageBoxButtons Buttons = MessageBoxButtons::Ok;
 };
@@ -58,6 +63,7 @@ struct InputQueryParams {
     std::string Prompt;
     std::string OkText;
     std::string CancelText;
+    uint32_t TextsCodePage = 0;  // of all four texts
 };
 
 struct OverwriteDialogParams {
@@ -72,6 +78,7 @@ struct OverwriteDialogParams {
     std::string ExistingDetails;  // size and date line
     std::string NewName;
     std::string NewDetails;
+    uint32_t TextsCodePage = 0;  // of the caption, labels and buttons
 };
 
 struct ContinueDialogParams {
@@ -85,6 +92,7 @@ struct ContinueDialogParams {
     std::string ErrorText;
     std::string EntryName;
     std::string EntryDetails;  // size and date line
+    uint32_t TextsCodePage = 0;  // of the caption, labels, question and buttons
 };
 
 // The longest value an input query hands back; longer input is cut.

@@ -45,6 +45,10 @@ bool FileExists(const std::string& path);   // a file, not a folder
 bool CreateDirectory(const std::string& path);  // one level
 bool RemoveDirectory(const std::string& path);
 bool DeleteFile(const std::string& path);
+// Gives the file from the name to, replacing a file of that name (MoveFileExA with
+// MOVEFILE_REPLACE_EXISTING); false when it cannot, and always when to is a folder or
+// a read-only file.
+bool RenameFile(const std::string& from, const std::string& to);
 
 std::string GetCurrentDirectory();           // without trailing backslash (except a root)
 bool SetCurrentDirectory(const std::string& path);

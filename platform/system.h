@@ -19,6 +19,17 @@ uint32_t GetTickCount();
 // The user default language identifier (0x0405 Czech, 0x0407 German, ...).
 uint16_t GetUserDefaultLangID();
 
+// The ANSI code page of the system's 8-bit texts (GetACP): names, paths, messages.
+// POSIX: the one Wine would choose for the user's locale (LC_ALL, LC_CTYPE, LANG),
+// unless SetAnsiCodePage chose another.
+uint32_t AnsiCodePage();
+
+// POSIX: makes codePage (one of Windows' ANSI code pages, 874 to 1258, or 65001 for
+// UTF-8) the ANSI code page when this system converts it; false otherwise. Names
+// then cross to and from the file system in it. Windows: a program cannot change it;
+// true only for the code page in use.
+bool SetAnsiCodePage(uint32_t codePage);
+
 // The system's temporary folder as the system gives it, ending in a backslash; ""
 // when it gives none. POSIX: TMPDIR, else /tmp.
 std::string GetTempPath();

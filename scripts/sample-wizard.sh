@@ -17,7 +17,8 @@ cp "$exe" sample/setup.exe
 python3 scripts/make_sample.py install-ini sample/install.ini
 python3 scripts/make_sample.py payload sample/payload
 if [ -x "$archiver" ]; then
-  "$archiver" pack sample/varnel.arc sample/payload || exit 1
+  # Archives hold names in the code page of the Windows that installs them: Czech.
+  "$archiver" pack sample/varnel.arc sample/payload --code-page 1250 || exit 1
   echo "sample/varnel.arc packed from sample/payload"
 else
   echo "$archiver is not built yet: sample/ has no archive (sample/varnel.arc)"

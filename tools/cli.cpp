@@ -8,7 +8,9 @@
 #include "crypto/secure_wipe.h"
 #include "platform/drive_map.h"
 #include "platform/files.h"
+#include "platform/locale_text.h"
 #include "platform/stream.h"
+#include "platform/system.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -53,6 +55,50 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::
     }
     return parsed;
 }
+
+const char* const kCodePageHelp =
+    "  --code-page N      names and the comment are in the Windows code page N (1250\n"
+    "                     Central European, 1251 Cyrillic, 1252 Western, ...); by\n"
+    "                     default the one Windows uses for this locale\n";
+
+TParsedArgs ParseCommandLine(const std::vector<std::string>& args, std::set<std::string> valueOptions,
+                             const std::set<std::string>& flagOptions) {
+    valueOptions.insert("--code-page");
+    TParsedArgs parsed = ParseArgs(args, valueOptions, flagOptions);
+    if (parsed.Values.count("--code-page")) {
+        const auto codePage = static_cast<uint32_t>(ParseNumber(parsed.Values["--code-page"], "--code-page", 1, 65535));
+        if (!platform::SetAnsiCodePage(codePage)) {
+#ifdef _WIN32
+            throw EUsage("--code-page: Windows programs use the system's code page, " +
+                         std::to_string(platform::AnsiCodePage()) + " here, and cannot choose another");
+#else
+            throw EUsage("--code-page: " + std::to_string(codePage) +
+                         " is no Windows code page that this system converts");
+#endif
+        }
+    }
+    const std::string lacks = " has a character that code page " + std::to_string(platform::AnsiCodePage()) + " lacks";
+    for (auto& arg : parsed.Positional) {
+        std::string ansi;
+        if (!platform::LocaleTextToAnsi(arg, ansi)) throw Exception("The argument " + platform::ToAnsiText(arg) + lacks);
+        arg.swap(ansi);
+    }
+    for (auto& [name, value] : parsed.Values) {
+        const bool secret = name == "--key";
+        std::string ansi;
+        const bool converted = platform::LocaleTextToAnsi(value, ansi);
+        value.swap(ansi);
+        if (secret) crypto::SecureWipe(ansi);
+        if (!converted) {
+            // A key is never shown, not even in part.
+            if (secret) crypto::SecureWipe(value);
+            throw Exception(secret ? "The key" + lacks : "The value of " + name + lacks);
+        }
+    }
+    return parsed;
+}
+
+std::string Shown(const std::string& text) { return platform::ToLocaleText(text); }
 
 int64_t ParseNumber(const std::string& text, const std::string& option, int64_t low, int64_t high) {
     size_t digits = 0;
@@ -126,7 +172,9 @@ std::string EnginePath(const std::string& argument) {
 #ifdef _WIN32
     return AbsoluteWindowsPath(argument);
 #else
-    const std::filesystem::path native = std::filesystem::absolute(argument).lexically_normal();
+    std::string nativeArgument;
+    if (!platform::AnsiToLocaleText(argument, nativeArgument)) throw EFOpenError(argument);
+    const std::filesystem::path native = std::filesystem::absolute(nativeArgument).lexically_normal();
     std::string text = native.string();
     // "dir/" and "dir" name the same folder; the engine wants no trailing separator.
     while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -139,7 +187,9 @@ std::string DisplayPath(const std::string& enginePath) {
     return enginePath;
 #else
     const std::string native = platform::ToNativePath(enginePath);
-    return native.empty() ? enginePath : native;
+    if (native.empty()) return enginePath;
+    std::string ansi;
+    return platform::LocaleTextToAnsi(native, ansi) ? ansi : platform::ToAnsiText(native);
 #endif
 }
 
@@ -156,9 +206,19 @@ std::string ReadKeyFile(const std::string& path) {
         throw Exception("Cannot read the key file " + path);
     }
     const size_t end = content.find_first_of("\r\n");
-    std::string key = content.substr(0, end);
+    std::string line = content.substr(0, end);
     crypto::SecureWipe(content);
-    if (key.empty()) throw Exception("The first line of the key file " + path + " is empty");
+    if (line.empty()) throw Exception("The first line of the key file " + path + " is empty");
+    // The file is text of this system, as a key typed on it would be; the engine takes
+    // it in the ANSI code page, as a key typed on Windows comes.
+    std::string key;
+    const bool converted = platform::LocaleTextToAnsi(line, key);
+    crypto::SecureWipe(line);
+    if (!converted) {
+        crypto::SecureWipe(key);
+        throw Exception("The first line of the key file " + path + " has a character that code page " +
+                        std::to_string(platform::AnsiCodePage()) + " lacks");
+    }
     return key;
 }
 

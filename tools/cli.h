@@ -34,6 +34,21 @@ struct TParsedArgs {
 TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
                       const std::set<std::string>& flagOptions);
 
+// ParseArgs for a command's own options plus --code-page N, which every command
+// takes. The code page becomes the ANSI code page, and then the positional arguments
+// and option values are converted into it from the terminal's encoding: from here on
+// the tool holds texts as the engine does. An argument with a character that the code
+// page lacks raises Exception; a code page this system cannot use raises EUsage.
+TParsedArgs ParseCommandLine(const std::vector<std::string>& args, std::set<std::string> valueOptions,
+                             const std::set<std::string>& flagOptions);
+
+// The help lines of --code-page.
+extern const char* const kCodePageHelp;
+
+// A text in the ANSI code page as the terminal shows it. Everything the tool prints
+// goes through it.
+std::string Shown(const std::string& text);
+
 // A decimal number, optionally followed by K, M or G (binary multiples), between low
 // and high; otherwise EUsage naming the option.
 int64_t ParseNumber(const std::string& text, const std::string& option, int64_t low, int64_t high);
@@ -42,7 +57,8 @@ int64_t ParseNumber(const std::string& text, const std::string& option, int64_t 
 // Windows-style (on POSIX through the drive map, so that / is Z:\).
 std::string EnginePath(const std::string& argument);
 
-// An engine path as the user wrote such paths (native on POSIX).
+// An engine path as the user writes such paths (native on POSIX), in the ANSI code
+// page like every text of the tool.
 std::string DisplayPath(const std::string& enginePath);
 
 // The first line of the file, without its line end; raises Exception when the file

@@ -33,7 +33,7 @@ const std::string kExtractHelp = std::string(
     "  --absolute-paths   entries stored with a drive letter go back to that drive\n"
     "                     (by default they are placed below DIR)\n"
     "  --continue-on-error  report a file that fails and go on with the next\n") +
-    kReaderOptionsHelp +
+    kReaderOptionsHelp + kCodePageHelp +
     "  -h, --help         show this text\n"
     "\n"
     "Exit codes: 0 extracted, 1 failed (or a file failed under --continue-on-error),\n"
@@ -72,7 +72,7 @@ int RunExtract(const TCommandArgs& rawArgs) {
     std::set<std::string> flags = kReaderFlagOptions;
     for (const auto& r : kRestoreOptions) flags.insert(r.Flag);
     flags.insert({"--no-paths", "--continue-on-error", "--absolute-paths"});
-    TParsedArgs parsed = ParseArgs(args, values, flags);
+    TParsedArgs parsed = ParseCommandLine(args, values, flags);
     if (parsed.Positional.size() != 1) throw EUsage("give exactly one archive");
     if (!parsed.Values.count("--output")) throw EUsage("give the target folder with -o DIR");
 
@@ -104,7 +104,8 @@ int RunExtract(const TCommandArgs& rawArgs) {
         }
         if (action == raAsk && !canAsk && !(entry.Flags & efFolder) &&
             platform::FileExists(AppendTrailingBackslash(destPath) + ExtractFileName(entry.Name))) {
-            std::printf("exists, passed over: %s\n", DisplayPath(AppendTrailingBackslash(destPath) + ExtractFileName(entry.Name)).c_str());
+            std::printf("exists, passed over: %s\n",
+                        Shown(DisplayPath(AppendTrailingBackslash(destPath) + ExtractFileName(entry.Name))).c_str());
             ++passedOver;
             accept = false;
         }
@@ -114,7 +115,7 @@ int RunExtract(const TCommandArgs& rawArgs) {
     if (parsed.Has("--continue-on-error")) {
         x.SetErrorAction(eaContinue);
         x.OnError = [&](TComponent*, const std::exception& e, const TFileEntry& entry, TErrorAction&) {
-            std::fprintf(stderr, "failed: %s: %s\n", entry.Name.c_str(), e.what());
+            std::fprintf(stderr, "failed: %s: %s\n", Shown(entry.Name).c_str(), Shown(e.what()).c_str());
             ++failed;
         };
     } else if (!canAsk) {
@@ -137,7 +138,7 @@ int RunExtract(const TCommandArgs& rawArgs) {
     bar.Finish();
 
     std::printf("Extracted %d %s into %s", extracted, extracted == 1 ? "file" : "files",
-                DisplayPath(target).c_str());
+                Shown(DisplayPath(target)).c_str());
     if (passedOver) std::printf(", %d existing passed over", passedOver);
     if (failed) std::printf(", %d failed", failed);
     std::printf("\n");

@@ -18,7 +18,7 @@ const std::string kListHelp = std::string(
     "\n"
     "Options:\n"
     "  --json             one JSON document instead of a table\n") +
-    kReaderOptionsHelp +
+    kReaderOptionsHelp + kCodePageHelp +
     "  -h, --help         show this text\n"
     "\n"
     "Exit codes: 0 listed, 1 failed, 2 bad usage.\n";
@@ -32,7 +32,7 @@ int RunList(const TCommandArgs& args) {
     }
     std::set<std::string> flags = kReaderFlagOptions;
     flags.insert("--json");
-    TParsedArgs parsed = ParseArgs(args, kReaderValueOptions, flags);
+    TParsedArgs parsed = ParseCommandLine(args, kReaderValueOptions, flags);
     if (parsed.Positional.size() != 1) throw EUsage("give exactly one archive");
 
     TReaderSession session(parsed.Positional[0], parsed);
@@ -61,7 +61,7 @@ int RunList(const TCommandArgs& args) {
     for (const TFileEntry& e : entries) {
         std::printf("%12d %12d  %-19s  %-6s %-9s %s\n", e.FileSizes.Size, e.FileSizes.StoredSize,
                     IsoDateTime(e.FileDate).c_str(), AttributeLetters(e.Attributes).c_str(),
-                    FlagWords(e.Flags).c_str(), e.Name.c_str());
+                    FlagWords(e.Flags).c_str(), Shown(e.Name).c_str());
         total += e.FileSizes.Size;
         stored += e.FileSizes.StoredSize;
     }

@@ -47,12 +47,13 @@ int main(int argc, char** argv) {
         try {
             return command.Run(rest);
         } catch (const EUsage& e) {
-            std::fprintf(stderr, "archiver %s: %s\nTry 'archiver %s --help'.\n", command.Name, e.what(), command.Name);
+            std::fprintf(stderr, "archiver %s: %s\nTry 'archiver %s --help'.\n", command.Name, Shown(e.what()).c_str(),
+                         command.Name);
             return kExitUsage;
         } catch (const EAbort&) {
             return kExitFailure;
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "archiver %s: %s\n", command.Name, e.what());
+            std::fprintf(stderr, "archiver %s: %s\n", command.Name, Shown(e.what()).c_str());
             return kExitFailure;
         }
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kPackHelp =
+const std::string kPackHelp = std::string(
     "Usage: archiver pack ARCHIVE PATH... [OPTIONS]\n"
     "\n"
     "Packs files and folders into ARCHIVE. A folder contributes its contents, stored\n"
@@ -27,7 +27,8 @@ const char* const kPackHelp =
     "                     (ARCHIVE, then BASE-002.mmm, BASE-003.mmm, ...)\n"
     "  --solid            pack all files as one stream (better compression)\n"
     "  --sfx STUB         put the archive behind the self-extracting executable STUB;\n"
-    "                     ARCHIVE must end in .exe\n"
+    "                     ARCHIVE must end in .exe\n") +
+    kCodePageHelp +
     "  -h, --help         show this text\n"
     "\n"
     "Numbers take the suffixes K, M and G (1024, 1024^2, 1024^3).\n"
@@ -42,12 +43,12 @@ int RunPack(const TCommandArgs& args) {
     for (const auto& arg : args) {
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kPackHelp, stdout);
+            std::fputs(kPackHelp.c_str(), stdout);
             return kExitSuccess;
         }
     }
     TParsedArgs parsed =
-        ParseArgs(args, {"--block-size", "--level", "--key-file", "--key", "--comment", "--segment-size", "--sfx"},
+        ParseCommandLine(args, {"--block-size", "--level", "--key-file", "--key", "--comment", "--segment-size", "--sfx"},
                   {"--keep-key", "--solid"});
     if (parsed.Positional.size() < 2) throw EUsage("give the archive and at least one file or folder");
     if (parsed.Has("--key") && parsed.Has("--key-file")) throw EUsage("give either --key or --key-file, not both");
@@ -87,8 +88,8 @@ int RunPack(const TCommandArgs& args) {
 
     std::printf("Packed %d %s (%s, stored in %s) into %s\n", result.FileCount,
                 result.FileCount == 1 ? "entry" : "entries", FormatBytes(static_cast<double>(result.Size)).c_str(),
-                FormatBytes(static_cast<double>(result.StoredSize)).c_str(), parsed.Positional[0].c_str());
+                FormatBytes(static_cast<double>(result.StoredSize)).c_str(), Shown(parsed.Positional[0]).c_str());
     if (result.SegmentFiles.size() > 1)
-        for (const auto& name : result.SegmentFiles) std::printf("  %s\n", DisplayPath(name).c_str());
+        for (const auto& name : result.SegmentFiles) std::printf("  %s\n", Shown(DisplayPath(name)).c_str());
     return kExitSuccess;
 }

@@ -1,6 +1,7 @@
 #include "tools/reader_setup.h"
 
 #include "crypto/secure_wipe.h"
+#include "platform/system.h"
 
 const char* const kReaderOptionsHelp =
     "  --key-file F       the key is the first line of F\n"
@@ -26,6 +27,9 @@ TReaderSession::TReaderSession(const std::string& archiveArgument, TParsedArgs& 
         key_ = ReadKeyFile(parsed.Values["--key-file"]);
     }
     TExtractor& x = *extractor_;
+    // The engine's messages put names into the catalogue's texts. Where the two code
+    // pages differ, no terminal could show both; English texts are plain ASCII.
+    if (x.Messages()->CodePage() != platform::AnsiCodePage()) x.Messages()->ChangeLanguage(lgEnglish);
     x.SetSFXGenerator(sfx_.get());
     x.SetFileName(EnginePath(archiveArgument));
     if (!key_.empty()) x.OnRequestCryptKey = [this](TComponent*, std::string& key) { key = key_; };

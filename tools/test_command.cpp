@@ -16,7 +16,7 @@ const std::string kTestHelp = std::string(
     "extracting would, and writes nothing. Every file that fails is named.\n"
     "\n"
     "Options:\n") +
-    kReaderOptionsHelp +
+    kReaderOptionsHelp + kCodePageHelp +
     "  -h, --help         show this text\n"
     "\n"
     "Exit codes: 0 every file is sound, 1 a file failed or the archive cannot be read,\n"
@@ -29,7 +29,7 @@ int RunTest(const TCommandArgs& args) {
         std::fputs(kTestHelp.c_str(), stdout);
         return kExitSuccess;
     }
-    TParsedArgs parsed = ParseArgs(args, kReaderValueOptions, kReaderFlagOptions);
+    TParsedArgs parsed = ParseCommandLine(args, kReaderValueOptions, kReaderFlagOptions);
     if (parsed.Positional.size() != 1) throw EUsage("give exactly one archive");
 
     TReaderSession session(parsed.Positional[0], parsed);
@@ -37,7 +37,7 @@ int RunTest(const TCommandArgs& args) {
     int failed = 0;
     x.SetErrorAction(eaContinue);
     x.OnError = [&](TComponent*, const std::exception& e, const TFileEntry& entry, TErrorAction&) {
-        std::fprintf(stderr, "failed: %s: %s\n", entry.Name.c_str(), e.what());
+        std::fprintf(stderr, "failed: %s: %s\n", Shown(entry.Name).c_str(), Shown(e.what()).c_str());
         ++failed;
     };
     int files = 0;

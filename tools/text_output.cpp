@@ -4,6 +4,7 @@
 
 #include "archiver/format.h"
 #include "archiver/support/datetime.h"
+#include "platform/locale_text.h"
 
 std::string IsoDateTime(TDateTime value) {
     TDateTimeParts p;
@@ -49,23 +50,17 @@ std::string JsonFlags(uint8_t flags) {
 }
 
 std::string JsonString(const std::string& text) {
-    // Code page 1252's characters 0x80..0x9F; the rest of the upper half is Latin-1.
-    static const uint16_t k1252[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                       0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
     std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
+    for (const char16_t unit : platform::ToUtf16(text)) {
+        if (unit == '"' || unit == '\\') {
             out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x80) {
-            const unsigned code = c >= 0x80 && c < 0xA0 ? k1252[c - 0x80] : c;
+            out += static_cast<char>(unit);
+        } else if (unit < 0x20 || unit >= 0x80) {
             char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", code);
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(unit));
             out += buf;
         } else {
-            out += static_cast<char>(c);
+            out += static_cast<char>(unit);
         }
     }
     return out + "\"";

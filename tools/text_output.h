@@ -15,8 +15,9 @@ std::string AttributeLetters(int32_t attributes);
 std::string FlagWords(uint8_t flags);
 // ["folder", "last-part", "encrypted"]
 std::string JsonFlags(uint8_t flags);
-// A JSON string literal; bytes above 127 are taken as code page 1252 characters,
-// the archive's texts being 8-bit strings of the system's code page.
+// A JSON string literal of a text in the ANSI code page (as the archive's names and
+// comment are); every character beyond ASCII is written as its \u escape, so the
+// document is plain ASCII whatever the terminal takes.
 std::string JsonString(const std::string& text);
 
 // True when the arguments ask for help before any other parsing.

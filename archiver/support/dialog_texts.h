@@ -3,6 +3,7 @@
 // each dialog reads them when it opens, so the catalogue that applied last wins.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct TDialogTexts {
@@ -20,6 +21,8 @@ struct TDialogTexts {
     std::string ConfirmFileOverwrite = "Confirm File Overwrite";
     std::string AFile = "File";
     std::string CanContinue = "Do you want to continue ?";
+    // The code page the texts above are written in: the catalogue's that set them.
+    uint32_t CodePage = 1252;
 };
 
 // The process-wide texts, holding the English defaults until a catalogue replaces

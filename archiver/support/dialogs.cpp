@@ -50,6 +50,9 @@ bool RunQuery(bool password, const std::string& caption, const std::string& prom
     params.Prompt = prompt;
     params.OkText = texts.Ok;
     params.CancelText = texts.Cancel;
+    // The caption and prompt come from a catalogue too; the one that set the dialog
+    // texts is taken to be the caller's.
+    params.TextsCodePage = texts.CodePage;
     std::string edited = value;
     if (platform::RunInputQuery(params, edited) <= 0) return false;
     value = edited;
@@ -63,6 +66,7 @@ int ArchiverMessageBox(const std::string& text, TMsgDlgType kind, TMsgDlgButtons
     platform::MessageBoxParams params;
     params.Text = text;
     params.Caption = DialogTexts().*style.Caption;
+    params.TextsCodePage = DialogTexts().CodePage;
     params.Icon = style.Icon;
     params.Buttons = ButtonGroup(buttons);
     return platform::ShowMessageBox(params);
@@ -95,6 +99,7 @@ int QueryOverwrite(const std::string& existingName, const std::string& newName, 
     params.ExistingDetails = SizeAndDateText(existingSize, existingDate);
     params.NewName = newName;
     params.NewDetails = SizeAndDateText(newSize, newDate);
+    params.TextsCodePage = texts.CodePage;
     return platform::RunOverwriteDialog(params);
 }
 
@@ -112,5 +117,6 @@ int QueryContinue(const std::string& errorText, const std::string& entryName, in
     params.ErrorText = errorText;
     params.EntryName = entryName;
     params.EntryDetails = SizeAndDateText(entrySize, entryDate);
+    params.TextsCodePage = texts.CodePage;
     return platform::RunContinueDialog(params);
 }

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "platform/dialogs_native.h"
+#include "platform/locale_text.h"
+#include "platform/posix/code_page.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -94,15 +97,18 @@ struct Choice {
     int Result;
 };
 
-// The accelerator letter of a button label, 0 when it has none.
-char Accelerator(const std::string& label) {
+// Labels reach these helpers in the terminal's encoding, where a letter may take
+// several bytes.
+
+// The accelerator letter of a button label, "" when it has none.
+std::string Accelerator(const std::string& label) {
     for (size_t i = 0; i + 1 < label.size(); ++i) {
         if (label[i] == '&') {
-            if (label[i + 1] != '&') return static_cast<char>(std::tolower(static_cast<unsigned char>(label[i + 1])));
+            if (label[i + 1] != '&') return label.substr(i + 1, posix::LocaleCharLength(label, i + 1));
             ++i;
         }
     }
-    return 0;
+    return {};
 }
 
 // "&Yes" reads "[Y]es" on the terminal; "&&" stays one "&".
@@ -112,12 +118,12 @@ std::string ShownLabel(const std::string& label) {
         if (label[i] == '&' && i + 1 < label.size()) {
             if (label[i + 1] == '&') {
                 shown += '&';
+                ++i;
             } else {
-                shown += '[';
-                shown += label[i + 1];
-                shown += ']';
+                const size_t length = posix::LocaleCharLength(label, i + 1);
+                shown += "[" + label.substr(i + 1, length) + "]";
+                i += length;
             }
-            ++i;
         } else {
             shown += label[i];
         }
@@ -173,16 +179,24 @@ int Ask(const std::string& lines, const std::vector<Choice>& choices, int defaul
         std::string answer = Trim(*line);
         if (answer.empty()) return defaultResult;
         for (const Choice& choice : choices) {
-            char key = Accelerator(choice.Label);
-            bool byKey = answer.size() == 1 && key != 0 &&
-                         std::tolower(static_cast<unsigned char>(answer[0])) == key;
-            if (byKey || SameText(answer, Plain(choice.Label))) return choice.Result;
+            const std::string key = Accelerator(choice.Label);
+            if ((!key.empty() && SameText(answer, key)) || SameText(answer, Plain(choice.Label))) return choice.Result;
         }
     }
 }
 
 std::string Line(const std::string& label, const std::string& text) {
     return label.empty() ? text + "\n" : label + " " + text + "\n";
+}
+
+// A text of the given code page (0: ANSI) as the terminal shows it.
+std::string Shown(const std::string& text, uint32_t codePage = kAnsiCodePage) { return ToLocaleText(text, codePage); }
+
+// The width of a label on the terminal, for the lines that continue below it.
+std::string Under(const std::string& label) {
+    size_t width = 0;
+    for (size_t i = 0; i < label.size(); i += posix::LocaleCharLength(label, i)) ++width;
+    return std::string(width, ' ');
 }
 
 }  // namespace
@@ -220,56 +234,71 @@ int ShowMessageBox(const MessageBoxParams& params) {
             endResult = idOk;
             break;
     }
-    return Ask(params.Caption + "\n" + params.Text + "\n", choices, choices.front().Result, endResult, 0);
+    return Ask(Shown(params.Caption, params.TextsCodePage) + "\n" + Shown(params.Text) + "\n", choices,
+               choices.front().Result, endResult, 0);
 }
 
 int RunInputQuery(const InputQueryParams& params, std::string& value) {
     Terminal terminal;
     if (!terminal.IsOpen()) return idDialogFailed;
-    std::string prompt = "\n" + params.Caption + "\n" + params.Prompt;
+    std::string prompt = "\n" + Shown(params.Caption, params.TextsCodePage) + "\n" +
+                         Shown(params.Prompt, params.TextsCodePage);
     // A password is never shown, not even the one already entered.
-    if (!params.Password && !value.empty()) prompt += " [" + value + "]";
+    if (!params.Password && !value.empty()) prompt += " [" + Shown(value) + "]";
     prompt += " ";
-    std::optional<std::string> line;
-    if (params.Password) {
-        Terminal::EchoOff quiet(terminal);
+    std::optional<Terminal::EchoOff> quiet;
+    if (params.Password) quiet.emplace(terminal);
+    for (;;) {
         terminal.Write(prompt);
-        line = terminal.ReadLine();
-        terminal.Write("\n");  // the user's Enter was not echoed
-    } else {
-        terminal.Write(prompt);
-        line = terminal.ReadLine();
-        if (!line) terminal.Write("\n");
+        const std::optional<std::string> line = terminal.ReadLine();
+        // The user's Enter was not echoed; nor is there a line end after the end of input.
+        if (params.Password || !line) terminal.Write("\n");
+        if (!line) return idClosed;
+        // An empty line confirms the value as it stands, as Enter does in the edit box.
+        if (line->empty()) return idOk;
+        std::string typed;
+        if (LocaleTextToAnsi(*line, typed)) {
+            value = typed.substr(0, kMaxInputLength);
+            return idOk;
+        }
+        terminal.Write("The text holds a character that code page " + std::to_string(AnsiCodePage()) +
+                       " lacks; type it again.\n");
     }
-    if (!line) return idClosed;
-    // An empty line confirms the value as it stands, as Enter does in the edit box.
-    if (!line->empty()) value = line->substr(0, kMaxInputLength);
-    return idOk;
 }
 
 int RunOverwriteDialog(const OverwriteDialogParams& p) {
-    std::string lines = p.Caption + "\n" + Line(p.ReplaceFileLabel, p.ExistingName) +
-                        Line(std::string(p.ReplaceFileLabel.size(), ' '), p.ExistingDetails) +
-                        Line(p.WithFileLabel, p.NewName) +
-                        Line(std::string(p.WithFileLabel.size(), ' '), p.NewDetails);
+    const uint32_t cp = p.TextsCodePage;
+    const std::string replaceLabel = Shown(p.ReplaceFileLabel, cp);
+    const std::string withLabel = Shown(p.WithFileLabel, cp);
+    std::string lines = Shown(p.Caption, cp) + "\n" + Line(replaceLabel, Shown(p.ExistingName)) +
+                        Line(Under(replaceLabel), Shown(p.ExistingDetails)) + Line(withLabel, Shown(p.NewName)) +
+                        Line(Under(withLabel), Shown(p.NewDetails));
     return Ask(lines,
-               {{p.YesText, idYes}, {p.YesToAllText, idYesToAll}, {p.NoText, idOverwriteNo},
-                {p.CancelText, idCancel}},
+               {{Shown(p.YesText, cp), idYes}, {Shown(p.YesToAllText, cp), idYesToAll},
+                {Shown(p.NoText, cp), idOverwriteNo}, {Shown(p.CancelText, cp), idCancel}},
                idYes, idClosed, idDialogFailed);
 }
 
 int RunContinueDialog(const ContinueDialogParams& p) {
-    std::string lines = p.Caption + "\n" + Line(p.ErrorLabel, p.ErrorText) + Line(p.FileLabel, p.EntryName) +
-                        Line(std::string(p.FileLabel.size(), ' '), p.EntryDetails) + p.Question + "\n";
-    return Ask(lines, {{p.YesText, idYes}, {p.YesToAllText, idYesToAll}, {p.NoText, idCancel}}, idYes,
-               idClosed, idDialogFailed);
+    const uint32_t cp = p.TextsCodePage;
+    const std::string fileLabel = Shown(p.FileLabel, cp);
+    std::string lines = Shown(p.Caption, cp) + "\n" + Line(Shown(p.ErrorLabel, cp), Shown(p.ErrorText)) +
+                        Line(fileLabel, Shown(p.EntryName)) + Line(Under(fileLabel), Shown(p.EntryDetails)) +
+                        Shown(p.Question, cp) + "\n";
+    return Ask(lines,
+               {{Shown(p.YesText, cp), idYes}, {Shown(p.YesToAllText, cp), idYesToAll},
+                {Shown(p.NoText, cp), idCancel}},
+               idYes, idClosed, idDialogFailed);
 }
 
 std::string FormatSizeAndDate(int32_t size, double date) {
     // The thousands separator of the C library's locale when the program chose one,
-    // otherwise a comma; the date in the unambiguous year-month-day form.
+    // otherwise a comma; the date in the unambiguous year-month-day form. The text goes
+    // to the engine, so the separator is taken in the ANSI code page (a locale's
+    // no-break space is a multibyte character).
     const char* separator = std::localeconv()->thousands_sep;
-    std::string thousands = separator != nullptr && *separator != '\0' ? separator : ",";
+    std::string thousands;
+    if (separator == nullptr || *separator == '\0' || !LocaleTextToAnsi(separator, thousands)) thousands = ",";
     std::string digits = std::to_string(size < 0 ? -static_cast<int64_t>(size) : static_cast<int64_t>(size));
     std::string number;
     for (size_t i = 0; i < digits.size(); ++i) {

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/locale_text.h"
 #include "platform/posix/native_path.h"
+#include "platform/stream.h"
 
 namespace platform {
 namespace {
@@ -76,6 +78,12 @@ std::string JoinRoot(const std::string& root, const std::vector<std::string>& pa
     return out;
 }
 
+std::string Backslashed(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
 }  // namespace
 
 void MapDrive(char letter, const std::string& nativeRoot, bool removable, bool ready) {
@@ -98,9 +106,39 @@ void SetDriveReady(char letter, bool ready) {
     if (i >= 0 && Drives()[i].mapped) Drives()[i].ready = ready;
 }
 
-std::string ToNativePath(const std::string& fullPath) {
-    // The system ends every name at its first zero byte, as Windows does.
-    const std::string windowsPath = fullPath.substr(0, fullPath.find('\0'));
+namespace {
+
+// The drive whose root holds the normalised native path: the longest matching root,
+// Z: when none matches; with the rest of the path after that root.
+char DriveOfNative(const std::string& normal, std::string& rest) {
+    int best = -1;
+    size_t bestLength = 0;
+    for (int i = 0; i < 26; ++i) {
+        const DriveSlot& d = Drives()[i];
+        if (!d.mapped) continue;
+        const bool matches = d.root == "/" || normal == d.root ||
+                             (normal.size() > d.root.size() && normal.compare(0, d.root.size(), d.root) == 0 &&
+                              normal[d.root.size()] == '/');
+        if (matches && (best < 0 || d.root.size() > bestLength)) {
+            best = i;
+            bestLength = d.root.size();
+        }
+    }
+    rest = best < 0 || Drives()[best].root == "/" ? normal.substr(1) : normal.substr(bestLength);
+    if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+    return best < 0 ? 'Z' : static_cast<char>('A' + best);
+}
+
+std::string NormalNative(const std::string& nativePath) {
+    std::string absolute = nativePath;
+    if (absolute.empty() || absolute[0] != '/') absolute = CurrentNativeDirectory() + "/" + absolute;
+    std::vector<std::string> parts;
+    AppendComponents(parts, absolute);
+    return JoinRoot("/", parts, false);
+}
+
+// The native form of a Windows-style path whose names are in the locale's encoding.
+std::string NativeOfWindowsPath(const std::string& windowsPath) {
     if (windowsPath.empty()) return "";
     const bool hasDrive = windowsPath.size() >= 2 && windowsPath[1] == ':';
     if (hasDrive) {
@@ -116,8 +154,9 @@ std::string ToNativePath(const std::string& fullPath) {
         // Network names have no place on this machine.
         if (windowsPath.size() >= 2 && IsSeparator(windowsPath[1])) return "";
         // Rooted without a drive: the drive of the current folder.
-        const std::string current = FromNativePath(CurrentNativeDirectory());
-        return ToNativePath(current.substr(0, 2) + windowsPath);
+        std::string ignored;
+        const char letter = DriveOfNative(NormalNative(CurrentNativeDirectory()), ignored);
+        return NativeOfWindowsPath(std::string(1, letter) + ":" + windowsPath);
     }
     std::string out = windowsPath;
     for (char& c : out)
@@ -125,32 +164,27 @@ std::string ToNativePath(const std::string& fullPath) {
     return out;
 }
 
-std::string FromNativePath(const std::string& nativePath) {
-    std::string absolute = nativePath;
-    if (absolute.empty() || absolute[0] != '/') absolute = CurrentNativeDirectory() + "/" + absolute;
-    std::vector<std::string> parts;
-    AppendComponents(parts, absolute);
-    const std::string normal = JoinRoot("/", parts, false);
+}  // namespace
 
-    int best = -1;
-    size_t bestLength = 0;
-    for (int i = 0; i < 26; ++i) {
-        const DriveSlot& d = Drives()[i];
-        if (!d.mapped) continue;
-        const bool matches = d.root == "/" || normal == d.root ||
-                             (normal.size() > d.root.size() && normal.compare(0, d.root.size(), d.root) == 0 &&
-                              normal[d.root.size()] == '/');
-        if (matches && (best < 0 || d.root.size() > bestLength)) {
-            best = i;
-            bestLength = d.root.size();
-        }
-    }
-    const char letter = best < 0 ? 'Z' : static_cast<char>('A' + best);
-    std::string rest = best < 0 || Drives()[best].root == "/" ? normal.substr(1) : normal.substr(bestLength);
-    if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
-    for (char& c : rest)
-        if (c == '/') c = '\\';
-    return std::string(1, letter) + ":\\" + rest;
+std::string ToNativePath(const std::string& fullPath) {
+    // The system ends every name at its first zero byte, as Windows does.
+    const std::string ansiPath = fullPath.substr(0, fullPath.find('\0'));
+    // The file system keeps its names in the locale's encoding; a name that has no
+    // place there names no file on this system.
+    std::string windowsPath;
+    if (!AnsiToLocaleText(ansiPath, windowsPath)) return "";
+    return NativeOfWindowsPath(windowsPath);
+}
+
+std::string FromNativePath(const std::string& nativePath) {
+    std::string rest;
+    const char letter = DriveOfNative(NormalNative(nativePath), rest);
+    std::string ansiRest;
+    // Windows would hand out '?' for what the ANSI code page lacks, and the name would
+    // then fail wherever it is used (or, '?' being a fine name here, reach another file).
+    if (!LocaleTextToAnsi(rest, ansiRest))
+        throw EFOpenError(std::string(1, letter) + ":\\" + Backslashed(ToAnsiText(rest)));
+    return std::string(1, letter) + ":\\" + Backslashed(ansiRest);
 }
 
 namespace posix {

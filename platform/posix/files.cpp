@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/locale_text.h"
 #include "platform/posix/native_path.h"
+#include "platform/stream.h"
 
 namespace platform {
 namespace {
@@ -53,6 +55,10 @@ bool WildcardMatch(const char* pattern, const char* name) {
     // A trailing ".*" may match nothing: "*.*" takes "README", "a.*" takes "a".
     if (pattern[0] == '.' && pattern[1] == '*' && pattern[2] == '\0') return true;
     return *pattern == '\0';
+}
+
+std::string AppendBackslash(const std::string& folder) {
+    return folder.empty() || folder.back() == '\\' || folder.back() == ':' ? folder : folder + '\\';
 }
 
 }  // namespace
@@ -102,6 +108,19 @@ bool DeleteFile(const std::string& path) {
     return ::unlink(native.c_str()) == 0;
 }
 
+bool RenameFile(const std::string& from, const std::string& to) {
+    const std::string nativeFrom = ToNativePath(from);
+    const std::string nativeTo = ToNativePath(to);
+    if (nativeFrom.empty() || nativeTo.empty()) return false;
+    struct stat st {};
+    if (::lstat(nativeFrom.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    // Windows replaces no read-only file and no folder; POSIX would replace the one
+    // and, for an empty one, the other.
+    if (::lstat(nativeTo.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & kWriteBits) == 0)))
+        return false;
+    return ::rename(nativeFrom.c_str(), nativeTo.c_str()) == 0;
+}
+
 std::string GetCurrentDirectory() { return FromNativePath(posix::NativeCurrentDirectory()); }
 
 bool SetCurrentDirectory(const std::string& path) {
@@ -139,21 +158,32 @@ FileSearch::FileSearch(const std::string& pattern, uint32_t attrMask) : impl_(ne
     if (!dir) return;
     if (native.back() != '/') native += '/';
     const uint32_t excluded = ~attrMask & (faHidden | faSysFile | faVolumeID | faDirectory);
+    struct DirCloser {
+        DIR* dir;
+        ~DirCloser() { ::closedir(dir); }
+    } closer{dir};
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (driveRoot && (name == "." || name == "..")) continue;
+        const std::string nativeName = entry->d_name;
+        if (driveRoot && (nativeName == "." || nativeName == "..")) continue;
+        // The pattern is matched against the name as the ANSI code page has it; one
+        // that does not convert still matches through the '?' in its place.
+        std::string name;
+        const bool converted = LocaleTextToAnsi(nativeName, name);
+        if (!converted) name = ToAnsiText(nativeName);
         if (!WildcardMatch(namePattern.c_str(), name.c_str())) continue;
         struct stat st {};
-        const std::string full = native + name;
+        const std::string full = native + nativeName;
         if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) continue;
         TSearchRec rec;
         rec.Name = name;
         rec.Attr = AttributesOf(st);
         rec.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
         if (rec.Attr & excluded) continue;
+        // Windows would report such a name with its '?' and fail to open it later,
+        // or skip a folder's contents without a word; here the search says so at once.
+        if (!converted) throw EFOpenError(AppendBackslash(folder.empty() ? GetCurrentDirectory() : folder) + name);
         impl_->found.push_back(std::move(rec));
     }
-    ::closedir(dir);
     // The order of a directory listing means nothing here; sorting makes it repeatable.
     std::sort(impl_->found.begin(), impl_->found.end(),
               [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });

@@ -27,6 +27,18 @@ bool RemoveDirectory(const std::string& path) { return ::RemoveDirectoryA(path.c
 
 bool DeleteFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
 
+bool RenameFile(const std::string& from, const std::string& to) {
+    const DWORD attr = ::GetFileAttributesA(from.c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    // Windows refuses to replace a read-only file; Wine does not, so ask first.
+    const DWORD target = ::GetFileAttributesA(to.c_str());
+    if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY)) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 std::string GetCurrentDirectory() {
     const DWORD needed = ::GetCurrentDirectoryA(0, nullptr);
     if (needed == 0) return "";

@@ -21,6 +21,9 @@
 #include <cstdlib>
 #include <future>
 #include <thread>
+
+#include "platform/posix/code_page.h"
+#include "support/code_page_scope.h"
 #endif
 
 using platform::DialogAnswer;
@@ -409,6 +412,44 @@ TEST_F(Dialogs, TerminalPasswordIsNotEchoed) {
     EXPECT_EQ(key, "s3cret-key");
     EXPECT_EQ(tty.Screen().find("s3cret"), std::string::npos) << tty.Screen();
     EXPECT_EQ(tty.Screen().find("previous"), std::string::npos);
+}
+
+// A catalogue's texts come in its own code page and names in the ANSI one; the
+// terminal shows both in its encoding, where an accelerator may take several bytes.
+TEST_F(Dialogs, TerminalShowsCatalogueTextsAndNamesInItsOwnEncoding) {
+    if (platform::posix::LocaleEncoding() != "UTF-8") GTEST_SKIP() << "the texts are spelled in UTF-8";
+    fixtures::TCodePageScope scope;
+    ASSERT_TRUE(scope.Use(1250));
+    DialogTexts().ConfirmFileOverwrite = "\xCF\xEE\xE4\xF2\xE2\xE5\xF0\xE6\xE4\xE5\xED\xE8\xE5";  // Подтверждение
+    DialogTexts().Yes = "&\xC4\xE0";  // &Да
+    DialogTexts().CodePage = 1251;
+    PseudoTerminal tty;
+    ASSERT_TRUE(tty.Ready());
+    const int result = tty.Answer(
+        [] { return QueryOverwrite("C:\\P\xF8\xE8ti si.txt", "P\xF8\xE8ti si.txt", 1, 2, 45356.0, 45357.0); }, "? ",
+        {"\xD0\x94\n"});  // Д
+    EXPECT_EQ(result, 6);
+    EXPECT_NE(tty.Screen().find("\xD0\x9F\xD0\xBE\xD0\xB4\xD1\x82\xD0\xB2\xD0\xB5\xD1\x80\xD0\xB6\xD0\xB4\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5\n"),
+              std::string::npos)
+        << tty.Screen();
+    EXPECT_NE(tty.Screen().find("Replace File : C:\\P\xC5\x99\xC4\x8Dti si.txt"), std::string::npos);
+    EXPECT_NE(tty.Screen().find("[\xD0\x94]\xD0\xB0, Yes to [A]ll"), std::string::npos);
+}
+
+// What is typed comes back in the ANSI code page; a character it lacks is asked again.
+TEST_F(Dialogs, TerminalInputComesBackInTheCodePage) {
+    if (platform::posix::LocaleEncoding() != "UTF-8") GTEST_SKIP() << "the texts are spelled in UTF-8";
+    fixtures::TCodePageScope scope;
+    ASSERT_TRUE(scope.Use(1250));
+    PseudoTerminal tty;
+    ASSERT_TRUE(tty.Ready());
+    std::string key;
+    const bool ok = tty.Answer([&] { return QueryPassword("System Message", "Enter the decrypt key:", key); },
+                               "key: ", {"\xD0\x96\n", "heslo-\xC5\xBE\n"});  // Ж, then heslo-ž
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(key, "heslo-\x9E");
+    EXPECT_NE(tty.Screen().find("code page 1250 lacks"), std::string::npos) << tty.Screen();
+    EXPECT_EQ(tty.Screen().find("heslo"), std::string::npos);
 }
 
 TEST_F(Dialogs, WithoutHookOrTerminalNoDialogCanBeShown) {

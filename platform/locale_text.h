@@ -1,0 +1,31 @@
+// Texts between the system's 8-bit code pages and the user's side of the machine: the
+// terminal and the command line. On POSIX those speak the locale's multibyte encoding
+// (normally UTF-8); on Windows the ANSI code page itself, so that only texts of another
+// code page change there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Stands for the ANSI code page (AnsiCodePage() in platform/system.h).
+constexpr uint32_t kAnsiCodePage = 0;
+
+// The text of codePage as the terminal shows it; a character it cannot show becomes
+// '?'. For output only: nothing that goes back to the system.
+std::string ToLocaleText(const std::string& text, uint32_t codePage = kAnsiCodePage);
+
+// A text of the terminal in the ANSI code page, '?' standing for each character that
+// the code page lacks: for messages about a text that cannot be used.
+std::string ToAnsiText(const std::string& text);
+
+// Exact conversions of ANSI texts to and from the terminal's encoding; false when a
+// character has no place in the other one (out is then undefined).
+bool AnsiToLocaleText(const std::string& ansi, std::string& out);
+bool LocaleTextToAnsi(const std::string& text, std::string& out);
+
+// The text of codePage in UTF-16; a byte that stands for no character becomes U+FFFD.
+std::u16string ToUtf16(const std::string& text, uint32_t codePage = kAnsiCodePage);
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// Windows programs speak the ANSI code page to the console and on the command line
+// already; only texts of another code page are converted, through UTF-16.
+#include <windows.h>
+
+#include "platform/locale_text.h"
+#include "platform/system.h"
+
+namespace platform {
+namespace {
+
+std::wstring Wide(const std::string& text, UINT codePage) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int needed = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    if (needed <= 0) return {};
+    std::wstring wide(static_cast<size_t>(needed), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), needed);
+    return wide;
+}
+
+}  // namespace
+
+uint32_t AnsiCodePage() { return GetACP(); }
+
+bool SetAnsiCodePage(uint32_t codePage) { return codePage == GetACP(); }
+
+std::string ToLocaleText(const std::string& text, uint32_t codePage) {
+    if (codePage == kAnsiCodePage || codePage == GetACP() || text.empty()) return text;
+    const std::wstring wide = Wide(text, codePage);
+    if (wide.empty()) return text;
+    const int size = static_cast<int>(wide.size());
+    const int needed = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, "?", nullptr);
+    if (needed <= 0) return text;
+    std::string out(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), size, out.data(), needed, "?", nullptr);
+    return out;
+}
+
+std::string ToAnsiText(const std::string& text) { return text; }
+
+bool AnsiToLocaleText(const std::string& ansi, std::string& out) {
+    out = ansi;
+    return true;
+}
+
+bool LocaleTextToAnsi(const std::string& text, std::string& out) {
+    out = text;
+    return true;
+}
+
+std::u16string ToUtf16(const std::string& text, uint32_t codePage) {
+    const std::wstring wide = Wide(text, codePage == kAnsiCodePage ? CP_ACP : codePage);
+    return std::u16string(wide.begin(), wide.end());
+}
+
+}  // namespace platform

@@ -17,13 +17,9 @@ python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
 # A file large enough for several blocks, so the gauge moves within one file.
 head -c 3000000 /dev/urandom >"$payload/varnel.exe"
 touch -d '2001-02-03 04:05:06' "$payload"/*
-# The native tool stores names as the bytes it finds on disk, and archives hold
-# code page 1250 names: pack the Czech name in those bytes.
-packed="$gui_work/packed"
-cp -a "$payload" "$packed"
-mv "$packed/Co je nového.html" "$packed/$(printf 'Co je nov\xe9ho.html')"
+# The product is Czech: names are stored in code page 1250.
 dir=$(gui_app_dir)
-"$archiver" pack "$dir/varnel.arc" "$packed" --block-size 4K >/dev/null || gui_fail "packing failed"
+"$archiver" pack --code-page 1250 "$dir/varnel.arc" "$payload" --block-size 4K >/dev/null || gui_fail "packing failed"
 
 target_unix="$gui_work/Nový Varnel"
 target=$(winepath_of "$target_unix")

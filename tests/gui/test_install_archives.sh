@@ -23,10 +23,7 @@ python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
 # files come before it in the archive.
 head -c 3000000 /dev/urandom >"$payload/varnel.exe"
 touch -d '2001-02-03 04:05:06' "$payload"/*
-# Archives hold code page 1250 names: pack the Czech name in those bytes.
-packed="$gui_work/packed"
-cp -a "$payload" "$packed"
-mv "$packed/Co je nového.html" "$packed/$(printf 'Co je nov\xe9ho.html')"
+# The product is Czech: names are stored in code page 1250.
 
 # Every file as packed, and uninstal.log starting with the target folder.
 check_installed() {
@@ -82,7 +79,7 @@ end_wizard() {
 
 # --- Split, the second segment missing until the prompt asks for it.
 dir=$(gui_app_dir)
-"$archiver" pack "$dir/varnel.arc" "$packed" --block-size 4K --segment-size 1M >/dev/null ||
+"$archiver" pack --code-page 1250 "$dir/varnel.arc" "$payload" --block-size 4K --segment-size 1M >/dev/null ||
     gui_fail "packing failed"
 [ -f "$dir/varnel-002.mmm" ] && [ -f "$dir/varnel-003.mmm" ] || gui_fail "the archive was not split in three"
 mv "$dir/varnel-002.mmm" "$gui_work/"
@@ -111,7 +108,7 @@ end_wizard
 dir=$(gui_app_dir)
 key='tajny-klic-2000'
 printf '%s\n' "$key" >"$gui_work/key.txt"
-"$archiver" pack "$dir/varnel.arc" "$packed" --solid --key-file "$gui_work/key.txt" >/dev/null ||
+"$archiver" pack --code-page 1250 "$dir/varnel.arc" "$payload" --solid --key-file "$gui_work/key.txt" >/dev/null ||
     gui_fail "packing failed"
 target_unix="$gui_work/solid"
 mkdir "$target_unix"
@@ -137,7 +134,7 @@ end_wizard
 
 # --- A damaged block in the middle of varnel.exe.
 dir=$(gui_app_dir)
-"$archiver" pack "$gui_work/good.arc" "$packed" --block-size 4K >/dev/null || gui_fail "packing failed"
+"$archiver" pack --code-page 1250 "$gui_work/good.arc" "$payload" --block-size 4K >/dev/null || gui_fail "packing failed"
 cp "$gui_work/good.arc" "$dir/varnel.arc"
 # Walks the records and blocks of a one-segment archive and inverts the first data
 # byte of the middle block of the named file.

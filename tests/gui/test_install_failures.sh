@@ -18,7 +18,7 @@ payload="$gui_work/payload"
 python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
 rm "$payload/uninstal.log" "$payload/Co je nového.html"
 dir=$(gui_app_dir)
-"$archiver" pack "$dir/varnel.arc" "$payload" >/dev/null || gui_fail "packing failed"
+"$archiver" pack --code-page 1250 "$dir/varnel.arc" "$payload" >/dev/null || gui_fail "packing failed"
 
 orphan=$(winepath_of "$gui_work/missing/Varnel")
 gui_install_ini "$dir" --target "$orphan"
@@ -86,7 +86,7 @@ python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
 rm "$payload/Co je nového.html"
 : >"$payload/uninstal.log"
 dir=$(gui_app_dir)
-"$archiver" pack "$dir/varnel.arc" "$payload" >/dev/null || gui_fail "packing failed"
+"$archiver" pack --code-page 1250 "$dir/varnel.arc" "$payload" >/dev/null || gui_fail "packing failed"
 target_unix="$gui_work/cil-empty-log"
 mkdir "$target_unix"
 target=$(winepath_of "$target_unix")

@@ -19,12 +19,9 @@ python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
 mkdir "$payload/docs"
 printf 'N\xe1pov\xecda k editoru\r\n' >"$payload/docs/napoveda.txt"
 touch -d '2001-02-03 04:05:06' "$payload"/* "$payload"/docs/*
-# Archives hold code page 1250 names: pack the Czech name in those bytes.
-packed="$gui_work/packed"
-cp -a "$payload" "$packed"
-mv "$packed/Co je nového.html" "$packed/$(printf 'Co je nov\xe9ho.html')"
+# The product is Czech: names are stored in code page 1250.
 dir=$(gui_app_dir)
-"$archiver" pack "$dir/varnel.arc" "$packed" >/dev/null || gui_fail "packing failed"
+"$archiver" pack --code-page 1250 "$dir/varnel.arc" "$payload" >/dev/null || gui_fail "packing failed"
 
 # What an earlier installation left: three of the archive's files, older and different.
 target_unix="$gui_work/Varnel"

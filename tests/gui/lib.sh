@@ -106,6 +106,16 @@ gui_start() {
     gui_wine_pid=$!
 }
 
+# Starts the wizard and moves on to the target-folder page; the window's id is left
+# in wizard. The caller's caption holds the wizard's caption as a pattern.
+gui_start_to_cesta() {
+    gui_start "$1"
+    wizard=$(gui_window "$caption")
+    gui_expect "^show $caption\$"
+    gui_key "$wizard" Return
+    gui_expect '^page Cesta '
+}
+
 # Unix path as Wine sees it (drive Z: is the root).
 winepath_of() { echo "Z:${1//\//\\}"; }
 

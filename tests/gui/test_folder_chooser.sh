@@ -12,11 +12,7 @@ caption='Instalace Varnel HTML Editoru 2\.0'
 
 dir=$(gui_app_dir)
 gui_install_ini "$dir" --target 'D:\Nikam'
-gui_start "$dir"
-wizard=$(gui_window "$caption")
-gui_expect "^show $caption\$"
-gui_key "$wizard" Return
-gui_expect '^page Cesta '
+gui_start_to_cesta "$dir"
 
 # Ok without opening any folder: drive C's current folder, its root here.
 gui_click "$wizard" $W $H "${CHANGE[@]}"

@@ -25,11 +25,7 @@ target_unix="$gui_work/Nový Varnel"
 target=$(winepath_of "$target_unix")
 gui_install_ini "$dir" --target "$target"
 
-gui_start "$dir"
-wizard=$(gui_window "$caption")
-gui_expect "^show $caption\$"
-gui_key "$wizard" Return
-gui_expect '^page Cesta '
+gui_start_to_cesta "$dir"
 gui_click "$wizard" $W $H "${NEXT[@]}"
 gui_expect "^box Dotaz: Adresář ${target//\\/\\\\} neexistuje! Chcete jej vytvořit\?\$"
 gui_shot question
@@ -82,11 +78,7 @@ gui_wait_exit
 # Again into the same folder, "Přepsat existující soubory" unticked: the engine asks
 # before it overwrites, over the wizard, part way through; Esc in its question stops
 # the run silently and leaves the wizard on the copying page.
-gui_start "$dir"
-wizard=$(gui_window "$caption")
-gui_expect "^show $caption\$"
-gui_key "$wizard" Return
-gui_expect '^page Cesta '
+gui_start_to_cesta "$dir"
 gui_click "$wizard" $W $H "${NEXT[@]}"
 gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
 deadline=$((SECONDS + gui_timeout))

@@ -56,11 +56,7 @@ engine_dialog() {
 
 start_to_copying() {
     local dir=$1
-    gui_start "$dir"
-    wizard=$(gui_window "$caption")
-    gui_expect "^show $caption\$"
-    gui_key "$wizard" Return
-    gui_expect '^page Cesta '
+    gui_start_to_cesta "$dir"
     gui_click "$wizard" $W $H "${NEXT[@]}"
     gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
 }

@@ -22,11 +22,7 @@ dir=$(gui_app_dir)
 
 orphan=$(winepath_of "$gui_work/missing/Varnel")
 gui_install_ini "$dir" --target "$orphan"
-gui_start "$dir"
-wizard=$(gui_window "$caption")
-gui_expect "^show $caption\$"
-gui_key "$wizard" Return
-gui_expect '^page Cesta '
+gui_start_to_cesta "$dir"
 gui_click "$wizard" $W $H "${NEXT[@]}"
 gui_expect "^box Dotaz: Adresář ${orphan//\\/\\\\} neexistuje! Chcete jej vytvořit\?\$"
 gui_key "$(gui_window Dotaz)" Return           # "&Ano"
@@ -91,11 +87,7 @@ target_unix="$gui_work/cil-empty-log"
 mkdir "$target_unix"
 target=$(winepath_of "$target_unix")
 gui_install_ini "$dir" --target "$target"
-gui_start "$dir"
-wizard=$(gui_window "$caption")
-gui_expect "^show $caption\$"
-gui_key "$wizard" Return
-gui_expect '^page Cesta '
+gui_start_to_cesta "$dir"
 gui_click "$wizard" $W $H "${NEXT[@]}"
 gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
 gui_expect_only '^status Vytváří se zástupce v nabídce START\.\.\.$' '^(box|error) '

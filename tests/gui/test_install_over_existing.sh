@@ -78,11 +78,7 @@ answer_overwrite_questions() {
 
 # First run: the product name empty, overwriting unticked.
 gui_install_ini "$dir" --target "$target" --product ''
-gui_start "$dir"
-wizard=$(gui_window "$caption")
-gui_expect "^show $caption\$"
-gui_key "$wizard" Return
-gui_expect '^page Cesta '
+gui_start_to_cesta "$dir"
 gui_click "$wizard" $W $H "${NEXT[@]}"
 gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
 answer_overwrite_questions
@@ -133,11 +129,7 @@ for file in varnel.exe ctimne.txt 'Co je nového.html' uninstall.exe docs/napove
     echo 'upraveno' >"$target_unix/$file"
 done
 gui_install_ini "$dir" --target "$target"
-gui_start "$dir"
-wizard=$(gui_window "$caption")
-gui_expect "^show $caption\$"
-gui_key "$wizard" Return
-gui_expect '^page Cesta '
+gui_start_to_cesta "$dir"
 gui_click "$wizard" $W $H "${OVERWRITE[@]}"
 gui_click "$wizard" $W $H "${NEXT[@]}"
 gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '

@@ -9,6 +9,22 @@
 
 namespace platform {
 
+// While it lives, a Windows console shows and reads texts in the ANSI code page, the
+// code page the engine's texts are in; a console starts in the OEM code page, where
+// every letter above 127 would come out as another one. The console's own code pages
+// come back when it ends, as the console outlives the program. Nothing on POSIX.
+class TAnsiConsoleScope {
+public:
+    TAnsiConsoleScope();
+    ~TAnsiConsoleScope();
+    TAnsiConsoleScope(const TAnsiConsoleScope&) = delete;
+    TAnsiConsoleScope& operator=(const TAnsiConsoleScope&) = delete;
+
+private:
+    [[maybe_unused]] uint32_t FOutputCodePage = 0;  // 0: left as it was
+    [[maybe_unused]] uint32_t FInputCodePage = 0;
+};
+
 // Stands for the ANSI code page (AnsiCodePage() in platform/system.h).
 constexpr uint32_t kAnsiCodePage = 0;
 

@@ -296,4 +296,8 @@ std::u16string ToUtf16(const std::string& text, uint32_t codePage) {
     return result;
 }
 
+// Terminals speak the locale's encoding, which the conversions above serve.
+TAnsiConsoleScope::TAnsiConsoleScope() = default;
+TAnsiConsoleScope::~TAnsiConsoleScope() = default;
+
 }  // namespace platform

@@ -1,5 +1,6 @@
-// Windows programs speak the ANSI code page to the console and on the command line
-// already; only texts of another code page are converted, through UTF-16.
+// Windows programs get the command line in the ANSI code page already, and the console
+// is switched to it while the tool runs; only texts of another code page are converted,
+// through UTF-16.
 #include <windows.h>
 
 #include "platform/locale_text.h"
@@ -19,6 +20,20 @@ std::wstring Wide(const std::string& text, UINT codePage) {
 }
 
 }  // namespace
+
+TAnsiConsoleScope::TAnsiConsoleScope() {
+    // Without a console (output to a file or a pipe) both queries give 0: nothing to do.
+    const UINT ansi = GetACP();
+    const UINT output = GetConsoleOutputCP();
+    if (output != 0 && output != ansi && SetConsoleOutputCP(ansi)) FOutputCodePage = output;
+    const UINT input = GetConsoleCP();
+    if (input != 0 && input != ansi && SetConsoleCP(ansi)) FInputCodePage = input;
+}
+
+TAnsiConsoleScope::~TAnsiConsoleScope() {
+    if (FOutputCodePage != 0) SetConsoleOutputCP(FOutputCodePage);
+    if (FInputCodePage != 0) SetConsoleCP(FInputCodePage);
+}
 
 uint32_t AnsiCodePage() { return GetACP(); }
 

@@ -54,6 +54,11 @@ int RunTest(const TCommandArgs& args) {
         std::printf("%d %s failed, %d sound\n", failed, failed == 1 ? "file" : "files", sound);
         return kExitFailure;
     }
-    std::printf("All %d %s sound\n", sound, sound == 1 ? "file is" : "files are");
+    if (sound == 0)
+        std::printf("The archive holds no files\n");
+    else if (sound == 1)
+        std::printf("The one file is sound\n");
+    else
+        std::printf("All %d files are sound\n", sound);
     return kExitSuccess;
 }

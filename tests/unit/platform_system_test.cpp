@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform_test_folder.h"
+#include "support/pe_fixture.h"
 
 #ifndef _WIN32
 #include <cstdlib>
@@ -118,25 +119,11 @@ TEST(System, VersionStringsOfAMissingOrForeignFileAreEmpty) {
 }
 
 #ifdef VARNEL_PE_FIXTURES
-namespace {
-std::string Fixture(const std::string& name) {
-    const std::string native = std::string(VARNEL_PE_FIXTURES) + "/" + name;
-#ifdef _WIN32
-    std::string path = "Z:" + native;  // Wine shows the whole file system as Z:
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-#else
-    return platform::FromNativePath(native);
-#endif
-}
-}  // namespace
-
 // The same file gives the same list natively (our own PE reader) and under Wine
 // (the system's version functions).
 TEST(System, VersionStringsComeFromTheFirstTranslation) {
     Values values;
-    ASSERT_TRUE(platform::ReadVersionStrings(Fixture("versioned.exe"), kVersionNames, values));
+    ASSERT_TRUE(platform::ReadVersionStrings(PeFixture("versioned.exe"), kVersionNames, values));
     const Values expected = {
         {"CompanyName", "Varnel Software"},
         {"FileDescription", "Version fixture"},
@@ -155,7 +142,7 @@ TEST(System, VersionStringsComeFromTheFirstTranslation) {
 
 TEST(System, AnExecutableWithoutVersionResourceGivesNoStrings) {
     Values values{{"stale", "entry"}};
-    EXPECT_FALSE(platform::ReadVersionStrings(Fixture("unversioned.exe"), kVersionNames, values));
+    EXPECT_FALSE(platform::ReadVersionStrings(PeFixture("unversioned.exe"), kVersionNames, values));
     EXPECT_TRUE(values.empty());
 }
 #endif

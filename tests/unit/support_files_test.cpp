@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/stream.h"
 #include "platform/system.h"
+#include "support/pe_fixture.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -117,24 +118,10 @@ TEST(SupportFiles, VersionInfoOfFilesWithoutAResourceIsEmpty) {
 }
 
 #ifdef VARNEL_PE_FIXTURES
-namespace {
-std::string Fixture(const std::string& name) {
-    const std::string native = std::string(VARNEL_PE_FIXTURES) + "/" + name;
-#ifdef _WIN32
-    std::string path = "Z:" + native;  // Wine shows the whole file system as Z:
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-#else
-    return platform::FromNativePath(native);
-#endif
-}
-}  // namespace
-
 TEST(SupportFiles, VersionInfoListsTheKnownNamesInOrder) {
     TStringList list;
     list.Add("stale=line");
-    ReadVersionInfo(Fixture("versioned.exe"), list);
+    ReadVersionInfo(PeFixture("versioned.exe"), list);
     EXPECT_EQ(list.Lines(), (std::vector<std::string>{
                                 "CompanyName=Varnel Software", "FileDescription=Version fixture",
                                 "FileVersion=1.2.3.4", "InternalName=versioned", "LegalCopyright=(c) Varnel",
@@ -142,7 +129,7 @@ TEST(SupportFiles, VersionInfoListsTheKnownNamesInOrder) {
                                 "ProductVersion=1.2", "Comment=odd length", "SFXCodeSize=48640", "TagInfoSize=512"}));
     EXPECT_EQ(list.Values("SFXCodeSize"), "48640");
     EXPECT_EQ(list.Values("Author"), "");
-    ReadVersionInfo(Fixture("unversioned.exe"), list);
+    ReadVersionInfo(PeFixture("unversioned.exe"), list);
     EXPECT_EQ(list.Count(), 0);
 }
 #endif

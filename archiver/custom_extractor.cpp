@@ -40,6 +40,14 @@ bool HasStrayColon(const std::string& storedName) {
     return false;
 }
 
+// Why a stored name may not be extracted at all, or empty when it may.
+std::string RefusalReason(const std::string& storedName) {
+    if (ClimbsOutOfFolder(storedName)) return "its \"..\" folder would place it outside the destination folder";
+    if (HasStrayColon(storedName))
+        return "a colon other than after a drive letter would place it outside the destination folder";
+    return {};
+}
+
 }  // namespace
 
 TCustomExtractor::TCustomExtractor(TCreateKey key, TComponent* owner) : TArchiverRoot(key, owner) {}
@@ -165,16 +173,8 @@ void TCustomExtractor::ExtractAll() {
             if (OnExtractFile) OnExtractFile(this, entry, dest, accept);
             if (!accept) {
                 SkipEntry(entry.EntryOffset);
-            } else if (ClimbsOutOfFolder(entry.Name)) {
-                FailEntry(std::make_exception_ptr(EArchiver(
-                              "Refused entry " + Quoted(entry.Name) +
-                              ": its \"..\" folder would place it outside the destination folder")),
-                          FProcessedBytes);
-            } else if (HasStrayColon(entry.Name)) {
-                FailEntry(std::make_exception_ptr(EArchiver(
-                              "Refused entry " + Quoted(entry.Name) +
-                              ": a colon other than after a drive letter would place it outside the destination "
-                              "folder")),
+            } else if (const std::string reason = RefusalReason(entry.Name); !reason.empty()) {
+                FailEntry(std::make_exception_ptr(EArchiver("Refused entry " + Quoted(entry.Name) + ": " + reason)),
                           FProcessedBytes);
             } else {
                 ExtractEntry(entry, AppendTrailingBackslash(dest) + ExtractFileName(entry.Name));

@@ -3,6 +3,7 @@
 // stored name (drive letters included) can reach the rest of the file system.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -43,6 +44,15 @@ inline void Clean() {
         std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
+// Once the engine is gone, nothing it made may stay in the temporary folder.
+inline void CheckNoTemporaryFiles() {
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator(Root() / "tmp", ec)) {
+        std::fprintf(stderr, "left behind in the temporary folder: %s\n", t.path().c_str());
+        std::abort();
     }
 }
 

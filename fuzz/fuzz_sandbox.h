@@ -15,12 +15,23 @@
 
 namespace fuzzbox {
 
+namespace detail {
+// Kept apart from Root's path object, which is gone by the time exit handlers run.
+inline char made[] = "/tmp/varnel-fuzz.XXXXXX";
+inline void RemoveAtExit() {
+    std::error_code ec;
+    std::filesystem::current_path("/", ec);
+    std::filesystem::remove_all(made, ec);
+}
+}  // namespace detail
+
+// The scratch folder; made on first use and removed when the process exits normally
+// (a crash leaves it for a look).
 inline const std::filesystem::path& Root() {
     static const std::filesystem::path root = [] {
-        char pattern[] = "/tmp/varnel-fuzz.XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        std::filesystem::path p(made);
+        if (!mkdtemp(detail::made)) std::abort();
+        std::atexit(detail::RemoveAtExit);
+        std::filesystem::path p(detail::made);
         std::filesystem::create_directories(p / "tmp");
         setenv("TMPDIR", (p / "tmp").c_str(), 1);
         for (char letter = 'A'; letter <= 'Z'; ++letter) platform::UnmapDrive(letter);
@@ -55,5 +66,6 @@ inline void CheckNoTemporaryFiles() {
         std::abort();
     }
 }
+
 
 }  // namespace fuzzbox

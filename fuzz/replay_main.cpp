@@ -10,7 +10,6 @@
 #include <iterator>
 #include <vector>
 
-#include "fuzz_sandbox.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -41,10 +40,5 @@ int main(int argc, char** argv) {
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     }
     std::printf("%zu inputs replayed\n", inputs.size());
-    // The scratch folder goes with the run.
-    const fs::path root = fuzzbox::Root();
-    fs::current_path("/");
-    std::error_code ec;
-    fs::remove_all(root, ec);
     return 0;
 }

@@ -4,7 +4,8 @@
 # own writer and the corpus kept in fuzz/corpus.
 #   scripts/run-fuzz.sh [SECONDS [TARGET...]]     run (all targets by default)
 #   scripts/run-fuzz.sh --merge [TARGET...]       minimise what the runs found into
-#                                                 fuzz/corpus/TARGET
+#                                                 fuzz/corpus/TARGET (inputs that take
+#                                                 over 5 s stay out: the tests replay it)
 # Targets: archive records blocks segments solid. What a run finds new goes to
 # build/fuzz/corpus/TARGET, crashes and hangs to build/fuzz/artifacts/TARGET/, the
 # log to build/fuzz/logs/TARGET.log; the script fails when any target failed.
@@ -37,7 +38,7 @@ kept=$PWD/fuzz/corpus
 if ((merge)); then
   for t in "${targets[@]}"; do
     mkdir -p "$kept/$t.new" "$fuzz/corpus/$t"
-    nice -n 10 "$fuzz/fuzz/${t}_fuzz" -merge=1 -timeout=30 -rss_limit_mb=1024 -max_len=65536 \
+    nice -n 10 "$fuzz/fuzz/${t}_fuzz" -merge=1 -use_counters=0 -timeout=5 -rss_limit_mb=1024 -max_len=65536 \
       "$kept/$t.new" "$kept/$t" "$fuzz/seeds/$t" "$fuzz/corpus/$t" >"$fuzz/merge-$t.log" 2>&1
     rm -rf "$kept/$t"
     mv "$kept/$t.new" "$kept/$t"

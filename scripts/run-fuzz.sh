@@ -9,6 +9,7 @@
 # Targets: archive records blocks segments solid. What a run finds new goes to
 # build/fuzz/corpus/TARGET, crashes and hangs to build/fuzz/artifacts/TARGET/, the
 # log to build/fuzz/logs/TARGET.log; the script fails when any target failed.
+# FUZZ_FLAGS adds libFuzzer options to a run (e.g. -use_value_profile=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 all_targets=(archive records blocks segments solid)
@@ -52,7 +53,7 @@ pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$fuzz/corpus/$t" "$fuzz/artifacts/$t" "$kept/$t"
   nice -n 10 "$fuzz/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=1024 \
-    -max_len=65536 -print_final_stats=1 -artifact_prefix="$fuzz/artifacts/$t/" \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$fuzz/artifacts/$t/" ${FUZZ_FLAGS:-} \
     "$fuzz/corpus/$t" "$kept/$t" "$fuzz/seeds/$t" >"$fuzz/logs/$t.log" 2>&1 &
   pids+=($!)
 done

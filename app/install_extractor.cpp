@@ -1,6 +1,12 @@
 #include "app/install_extractor.h"
 
+#include <exception>
+#include <utility>
+
 #include "archiver/extractor.h"
+#include "archiver/support/paths.h"
+#include "platform/files.h"
+#include "platform/stream.h"
 
 TExtractor* CreateWizardExtractor(TComponent* owner, std::function<void(TComponent*, int)> progress) {
     TExtractor* extractor = TArchiverRoot::Create<TExtractor>(owner);
@@ -20,10 +26,204 @@ TExtractor* CreateWizardExtractor(TComponent* owner, std::function<void(TCompone
     return extractor;
 }
 
-void ExtractInto(TExtractor& extractor, bool overwrite, const std::string& targetFolder,
-                 const std::string& archivePath) {
-    extractor.SetRestoreAction(overwrite ? raOverwrite : raAsk);
-    extractor.SetExtractPath(targetFolder);
-    extractor.SetFileName(archivePath);
-    extractor.ExtractAll();
+namespace {
+
+std::string SizeText(int64_t size) { return std::to_string(size) + " bytes"; }
+
+// Overwrites key characters before the text goes.
+void Wipe(std::string& text) {
+    volatile char* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = '\0';
+    text.clear();
+}
+
+// The first line of the key file (up to CR or LF) into key; false with the reason
+// when the file cannot be read or the line is empty. Only the file's name ever goes
+// into a reason.
+bool ReadKeyFile(const std::string& path, std::string& key, std::string& reason) {
+    std::string bytes;
+    try {
+        TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+        bytes.resize(static_cast<size_t>(file.Size()));
+        if (!bytes.empty()) file.ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    } catch (const std::exception& e) {
+        Wipe(bytes);
+        reason = "the key file \"" + path + "\" cannot be read: " + e.what();
+        return false;
+    }
+    const size_t end = bytes.find_first_of("\r\n");
+    key.assign(bytes, 0, end == std::string::npos ? bytes.size() : end);
+    Wipe(bytes);
+    if (key.empty()) {
+        reason = "the first line of the key file \"" + path + "\" is empty";
+        return false;
+    }
+    return true;
+}
+
+// What the extraction's events learn, and the events themselves for one ExtractAll.
+class TExtractionWatch {
+public:
+    TExtractionWatch(TExtractor& extractor, const TExtractionJob& job) : extractor_(extractor), job_(job) {
+        extractor_.OnAcceptArchive = [this](TComponent*, const TArchiveHeader&, bool&) { recognised_ = true; };
+        extractor_.OnExtractFile = [this](TComponent*, const TFileEntry& entry, std::string& dest, bool& accept) {
+            ExtractFile(entry, dest, accept);
+        };
+        extractor_.OnFileExtracted = [this](TComponent*, const TFileEntry& entry, const std::string& folder) {
+            FileExtracted(entry, folder);
+        };
+        extractor_.OnError = [this](TComponent*, const std::exception& e, const TFileEntry&, TErrorAction& action) {
+            Error(e, action);
+        };
+        if (job_.KeyFile || job_.Unattended)
+            extractor_.OnRequestCryptKey = [this](TComponent*, std::string& key) { RequestKey(key); };
+        if (job_.Unattended) {
+            extractor_.OnLocateSegment = [this](TComponent*, int32_t segment, std::string& name) {
+                MissingSegment("segment " + std::to_string(segment) + " of the archive is missing: \"" + name +
+                               "\" is not there or is not that segment");
+            };
+            extractor_.OnInsertDisk = [this](TComponent*, int32_t segment, std::string& drive) {
+                MissingSegment("segment " + std::to_string(segment) + " of the archive is not on drive " + drive);
+            };
+            extractor_.OnLocateLastSegment = [this](TComponent*, std::string& name) {
+                MissingSegment("the last segment of the archive is missing: \"" + name +
+                               "\" is not there or is not the last segment");
+            };
+            extractor_.OnInsertLastDisk = [this](TComponent*, std::string& drive) {
+                MissingSegment("the last segment of the archive is not on drive " + drive);
+            };
+        }
+    }
+
+    ~TExtractionWatch() {
+        extractor_.OnAcceptArchive = nullptr;
+        extractor_.OnExtractFile = nullptr;
+        extractor_.OnFileExtracted = nullptr;
+        extractor_.OnError = nullptr;
+        extractor_.OnRequestCryptKey = nullptr;
+        extractor_.OnLocateSegment = nullptr;
+        extractor_.OnInsertDisk = nullptr;
+        extractor_.OnLocateLastSegment = nullptr;
+        extractor_.OnInsertLastDisk = nullptr;
+    }
+
+    // The entry before the next one, or the last: neither written nor failed means
+    // that it was passed over.
+    void SettleEntry() {
+        if (!pending_) return;
+        Note((pending_->Existed ? "Kept: " : "Passed over: ") + pending_->Path + " (" + SizeText(pending_->Size) +
+             ")");
+        pending_.reset();
+    }
+
+    // Why the extraction failed when an exception left it.
+    TRunOutcome FailureFor(const std::exception_ptr& error) const {
+        if (failure_) return *failure_;
+        try {
+            std::rethrow_exception(error);
+        } catch (const EAbort&) {
+            return {TExitCode::Cancelled, "cancelled in a dialog of the archive engine"};
+        } catch (const std::exception& e) {
+            if (!recognised_)
+                return {TExitCode::CouldNotStart, "the archive \"" + job_.ArchivePath + "\" cannot be opened: " + e.what()};
+            return {TExitCode::CopyFailed, e.what()};
+        } catch (...) {
+        }
+        return {TExitCode::CopyFailed, "unknown error"};
+    }
+
+    // A failed file the user chose to pass over still makes the run a failed one.
+    const std::optional<TRunOutcome>& Failure() const { return failure_; }
+
+private:
+    struct TPending {
+        std::string Path;
+        int64_t Size = 0;
+        bool Existed = false;
+    };
+
+    void Note(const std::string& line) const {
+        if (job_.Note) job_.Note(line);
+    }
+
+    void Record(TExitCode code, const std::string& reason) {
+        if (!failure_) failure_ = TRunOutcome{code, reason};
+    }
+
+    void ExtractFile(const TFileEntry& entry, const std::string& dest, bool& accept) {
+        SettleEntry();
+        if ((entry.Flags & efFolder) != 0) return;
+        const std::string path = AppendTrailingBackslash(dest) + ExtractFileName(entry.Name);
+        const bool existed = platform::FileExists(path);
+        if (job_.Unattended && existed && !job_.Overwrite) {
+            accept = false;
+            Note("Kept: " + path + " (" + SizeText(entry.FileSizes.Size) + ")");
+            return;
+        }
+        pending_ = TPending{path, entry.FileSizes.Size, existed};
+    }
+
+    void FileExtracted(const TFileEntry& entry, const std::string& folder) {
+        // The inner archive of a solid one, unpacked into a temporary file.
+        if (extractor_.State().Contains(asFirstHalf)) return;
+        Note("Written: " + folder + ExtractFileName(entry.Name) + " (" + SizeText(entry.FileSizes.Size) + ")");
+        pending_.reset();
+    }
+
+    void Error(const std::exception& e, TErrorAction& action) {
+        const bool wrongKey = dynamic_cast<const EArchiverBadKey*>(&e) != nullptr;
+        Record(wrongKey ? TExitCode::KeyMissing : TExitCode::CopyFailed,
+               wrongKey ? std::string("wrong key: ") + e.what() : std::string(e.what()));
+        const TFileEntry& entry = extractor_.CurrentEntry();
+        const std::string path = pending_ ? pending_->Path : entry.Name;
+        Note("Failed: " + path + " (" + SizeText(entry.FileSizes.Size) + "): " + e.what());
+        pending_.reset();
+        if (job_.Unattended) action = eaAbort;
+    }
+
+    void RequestKey(std::string& key) {
+        std::string reason;
+        if (!job_.KeyFile) {
+            reason = "the archive is enciphered and no key file was given (/KEYFILE)";
+        } else if (ReadKeyFile(*job_.KeyFile, key, reason)) {
+            Note("Key read from the key file \"" + *job_.KeyFile + "\"");
+            return;
+        }
+        Record(TExitCode::KeyMissing, reason);
+        throw EAbort();
+    }
+
+    [[noreturn]] void MissingSegment(const std::string& reason) {
+        Record(TExitCode::CopyFailed, reason);
+        throw EAbort();
+    }
+
+    TExtractor& extractor_;
+    const TExtractionJob& job_;
+    bool recognised_ = false;
+    std::optional<TPending> pending_;
+    std::optional<TRunOutcome> failure_;
+};
+
+}  // namespace
+
+TExtractionResult ExtractInto(TExtractor& extractor, const TExtractionJob& job, TRunOutcome& failure) {
+    // Unattended, an existing file is kept by OnExtractFile; raSkip would keep it too,
+    // so no question can ever come up.
+    extractor.SetRestoreAction(job.Overwrite ? raOverwrite : job.Unattended ? raSkip : raAsk);
+    extractor.SetExtractPath(job.TargetFolder);
+    extractor.SetFileName(job.ArchivePath);
+    TExtractionWatch watch(extractor, job);
+    try {
+        extractor.ExtractAll();
+    } catch (...) {
+        watch.SettleEntry();
+        failure = watch.FailureFor(std::current_exception());
+        throw;
+    }
+    watch.SettleEntry();
+    TExtractionResult result;
+    result.Failure = watch.Failure();
+    result.ArchiveSize = extractor.Header().ArchiveInfo.Size;
+    return result;
 }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "app/run_outcome.h"
 
 class TComponent;
 class TExtractor;
@@ -12,6 +15,28 @@ class TExtractor;
 // The extractor with the settings stored with the wizard window, its progress event
 // calling progress.
 TExtractor* CreateWizardExtractor(TComponent* owner, std::function<void(TComponent*, int)> progress);
-// The run's settings, then every entry of the archive extracted; failures raise.
-void ExtractInto(TExtractor& extractor, bool overwrite, const std::string& targetFolder,
-                 const std::string& archivePath);
+
+struct TExtractionJob {
+    bool Overwrite = false;
+    // No dialog of the engine: an existing file is kept unless Overwrite, and a
+    // failure, a missing key or a missing segment ends the extraction.
+    bool Unattended = false;
+    std::string TargetFolder;
+    std::string ArchivePath;
+    // A file whose first line is the key; read each time the engine asks for one.
+    std::optional<std::string> KeyFile;
+    // One line for the run log per file written, kept or failed.
+    std::function<void(const std::string&)> Note;
+};
+
+struct TExtractionResult {
+    // Unset when every file was written or kept.
+    std::optional<TRunOutcome> Failure;
+    // The sum of the sizes of the archive's files, as its header states it.
+    double ArchiveSize = 0;
+};
+
+// The run's settings, then every entry of the archive extracted. What went wrong is
+// in the result when ExtractAll returns, and in failure before an exception leaves:
+// the exception itself still goes on to the caller.
+TExtractionResult ExtractInto(TExtractor& extractor, const TExtractionJob& job, TRunOutcome& failure);

@@ -10,8 +10,11 @@
 #include "app/install_extractor.h"
 #include "app/forms/shell_link.h"
 #include "app/forms/trace.h"
+#include "app/setup_run.h"
 #include "app/shortcuts.h"
+#include "app/uninstall_registration.h"
 #include "app/wizard_form.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -22,13 +25,15 @@ bool FolderExists(const std::string& path) {
 
 }  // namespace
 
-bool ConfirmTargetFolder(const std::string& folder) {
+bool ConfirmTargetFolder(const std::string& folder, TRunOutcome& refusal) {
     if (FolderExists(folder)) return true;
     if (MessageDlg("Adres\xE1\xF8 " + folder + " neexistuje! Chcete jej vytvo\xF8it?", TMsgDlgType::mtConfirmation,
                    mbYes | mbNo) != mrYes) {
+        refusal = {TExitCode::Cancelled, "the user chose not to make the target folder " + folder};
         return false;
     }
     if (CreateDirectoryA(folder.c_str(), nullptr)) return true;
+    refusal = {TExitCode::TargetFailed, "the target folder " + folder + " cannot be made"};
     MessageDlg("Adres\xE1\xF8 " + folder + " nelze vytvo\xF8it!", TMsgDlgType::mtError, mbOK);
     return false;
 }
@@ -49,7 +54,9 @@ void TForm1::ShowStatus(const std::string& text, bool repaintHeading) {
 }
 
 void TForm1::RunInstallation() {
-    if (!ConfirmTargetFolder(Edit1->Text())) {
+    TRunOutcome refusal;
+    if (!ConfirmTargetFolder(Edit1->Text(), refusal)) {
+        run_.SetOutcome(refusal);
         Notebook1->SetActivePage(kPageCesta);
         return;
     }
@@ -58,19 +65,82 @@ void TForm1::RunInstallation() {
         target += '\\';
         Edit1->SetText(target);
     }
+    run_.Note("Target folder: " + Edit1->Text());
     ShowStatus("Kopiruji se soubory...", false);
-    ExtractInto(*Extractor1, CheckBox1->Checked(), Edit1->Text(), ExecutableFolder() + ArchiveFileName);
-
-    if (CheckBox2->Checked()) {
-        ShowStatus("Vytv\xE1\xF8\xED se z\xE1stupce v nab\xED" "dce START...", true);
-        CreateStartMenuShortcuts(*ShellLink1, Edit1->Text(), ProductTitle);
+    TExtractionJob job;
+    job.Overwrite = CheckBox1->Checked();
+    job.TargetFolder = Edit1->Text();
+    job.ArchivePath = ExecutableFolder() + ArchiveFileName;
+    job.KeyFile = run_.Options().KeyFile;
+    job.Note = [this](const std::string& line) { run_.Note(line); };
+    TRunOutcome failure;
+    TExtractionResult extraction;
+    try {
+        extraction = ExtractInto(*Extractor1, job, failure);
+    } catch (...) {
+        run_.SetOutcome(failure);
+        throw;
     }
 
+    try {
+        if (CheckBox2->Checked()) {
+            ShowStatus("Vytv\xE1\xF8\xED se z\xE1stupce v nab\xED" "dce START...", true);
+            CreateStartMenuShortcuts(*ShellLink1, Edit1->Text(), ProductTitle, job.Note);
+        }
+        RewriteUninstallLog();
+    } catch (const std::exception& e) {
+        run_.SetOutcome(TExitCode::CopyFailed, e.what());
+        throw;
+    }
+    // A file that failed and was passed over at the user's word still fails the run,
+    // though the wizard goes on as it always has.
+    if (extraction.Failure) {
+        run_.SetOutcome(*extraction.Failure);
+    } else {
+        RegisterProduct(extraction.ArchiveSize);
+        run_.SetOutcome(TExitCode::Installed, std::string());
+    }
+
+    MessageDlg("Instalace prob\xEChla usp\xEC\x9An\xEC!", TMsgDlgType::mtInformation, mbOK);
+    Button1Click(Button1);
+}
+
+void TForm1::RewriteUninstallLog() {
     std::string log = Edit1->Text() + "uninstal.log";
     ListBox1->LoadFromFile(log);
     ListBox1->Set(0, Edit1->Text());
     ListBox1->SaveToFile(log);
+    run_.Note("Uninstall log rewritten: " + log + " now starts with " + Edit1->Text());
+}
 
-    MessageDlg("Instalace prob\xEChla usp\xEC\x9An\xEC!", TMsgDlgType::mtInformation, mbOK);
-    Button1Click(Button1);
+void TForm1::RegisterProduct(double archiveSize) {
+    TInstalledProduct product;
+    product.Title = ProductTitle;
+    product.TargetFolder = Edit1->Text();
+    product.Size = archiveSize;
+    std::vector<std::pair<std::string, std::string>> strings;
+    if (platform::ReadVersionStrings(product.TargetFolder + "varnel.exe", {"ProductVersion", "FileVersion", "CompanyName"},
+                                     strings)) {
+        for (const auto& [name, value] : strings) {
+            if (name == "ProductVersion" || (name == "FileVersion" && !product.Version)) product.Version = value;
+            if (name == "CompanyName") product.Publisher = value;
+        }
+    }
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    product.Year = today.wYear;
+    product.Month = today.wMonth;
+    product.Day = today.wDay;
+    const std::vector<TRegistrationValue> values = RegistrationValues(product);
+    std::string hive;
+    std::string error;
+    if (!RegisterInstalledProduct(values, hive, error)) {
+        run_.Note("The product could not be registered in the list of installed programs (" + hive + "): " + error);
+        return;
+    }
+    run_.Note("Registered in the list of installed programs: " + hive + "\\" + kUninstallKey);
+    for (const TRegistrationValue& value : values) {
+        const auto* text = std::get_if<std::string>(&value.Data);
+        run_.Note("  " + value.Name + " = " + (text ? *text : std::to_string(std::get<uint32_t>(value.Data))));
+    }
 }

@@ -103,10 +103,15 @@ void EmptyFolderOfFiles(const std::string& folder) {
     } while (FindNextFileA(find.get(), &data));
 }
 
-void CreateStartMenuShortcuts(TShellLink& link, const std::string& targetFolder, const std::string& productTitle) {
+void CreateStartMenuShortcuts(TShellLink& link, const std::string& targetFolder, const std::string& productTitle,
+                              const std::function<void(const std::string&)>& note) {
+    auto log = [&note](const std::string& line) {
+        if (note) note(line);
+    };
     std::string programs;
     if (!ProgramsFolder(programs)) {
         Trace("shortcuts: no programs folder");
+        log("No shortcuts: the Start-menu programs folder is unknown");
         return;
     }
     std::string group = programs + "\\" + kGroupName;
@@ -128,6 +133,6 @@ void CreateStartMenuShortcuts(TShellLink& link, const std::string& targetFolder,
         ProgramsFolder(programs);
         std::string path = programs + "\\" + kGroupName + "\\" + shortcut.FileName;
         Trace("shortcut " + path);
-        link.SaveLink(path);
+        log((link.SaveLink(path) ? "Shortcut: " : "Shortcut failed: ") + path + " -> " + link.Target);
     }
 }

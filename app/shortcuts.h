@@ -1,6 +1,7 @@
 // The product's group in the current user's Start-menu programs folder.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TShellLink;
@@ -15,5 +16,6 @@ bool EnsureFolder(const std::string& path);
 void EmptyFolderOfFiles(const std::string& folder);
 // Rebuilds the group "Varnel HTML Editor" with its four shortcuts into targetFolder
 // (which ends with a backslash). Failures of single shortcuts are reported by
-// SaveLink and do not stop the others.
-void CreateStartMenuShortcuts(TShellLink& link, const std::string& targetFolder, const std::string& productTitle);
+// SaveLink and do not stop the others. note, when assigned, gets a line per shortcut.
+void CreateStartMenuShortcuts(TShellLink& link, const std::string& targetFolder, const std::string& productTitle,
+                              const std::function<void(const std::string&)>& note = {});

@@ -2,8 +2,10 @@
 // settings, and the events bound to it.
 #include "app/wizard_form.h"
 
+#include "app/executable_folder.h"
 #include "app/forms/application.h"
 #include "app/resource_names.h"
+#include "app/setup_run.h"
 
 TForm1* Form1 = nullptr;
 
@@ -16,7 +18,7 @@ TFont Bold(TFont font) {
 
 }  // namespace
 
-TForm1::TForm1() : TGradientForm(false) {
+TForm1::TForm1(TSetupRun& run) : TGradientForm(false), run_(run) {
     SetCaption("Instalace v 2.0");
     SetGradientStartColor(clBlue);
     SetClientSize(455, 312);
@@ -27,9 +29,19 @@ TForm1::TForm1() : TGradientForm(false) {
     // An exception in FormCreate is shown, and the window is made all the same.
     try {
         FormCreate();
+    } catch (const std::exception& e) {
+        NoteScriptFailure("the install script " + ExecutableFolder() + "install.ini cannot be read: " + e.what());
+        if (!run_.Unattended()) Application.HandleException();
     } catch (...) {
-        Application.HandleException();
+        NoteScriptFailure("the install script " + ExecutableFolder() + "install.ini cannot be read");
+        if (!run_.Unattended()) Application.HandleException();
     }
+    // The command line answers the folder page in place of the script and the
+    // stored settings.
+    const TSetupOptions& options = run_.Options();
+    if (options.Dir) Edit1->SetText(*options.Dir);
+    if (options.Overwrite) CheckBox1->SetChecked(true);
+    if (options.NoIcons) CheckBox2->SetChecked(false);
 }
 
 TForm1::~TForm1() { FormDestroy(); }

@@ -24,11 +24,14 @@
 
 class TComponent;
 class TExtractor;
+class TSetupRun;
 class TShellLink;
 
 class TForm1 : public TGradientForm {
 public:
-    TForm1();
+    // The run's options decide whether any window or question shows; its outcome
+    // records how the installation ended.
+    explicit TForm1(TSetupRun& run);
     ~TForm1() override;
 
     // Controls, named as they are stored with the window.
@@ -90,6 +93,10 @@ public:
     // The extractor's progress for the file being extracted (0 to 100).
     void Aba(TComponent* Sender, int Percent);
 
+    // The installation without questions (/SILENT shows the copying page while it
+    // runs, /VERYSILENT nothing); how it ended is in the run's outcome.
+    void RunUnattended();
+
 private:
     void CreateControls();
     void CreatePages();
@@ -98,6 +105,13 @@ private:
     void CreateComponents();
     // The status line on "Kopirka", painted at once (the run pumps no messages).
     void ShowStatus(const std::string& text, bool repaintHeading);
+    // Steps that both kinds of run share.
+    void RewriteUninstallLog();
+    void RegisterProduct(double archiveSize);
+    // The script's failure as the run's outcome: setup cannot start.
+    void NoteScriptFailure(const std::string& reason);
+
+    TSetupRun& run_;
 
     bool comInitialized_ = false;
     // Owns Extractor1 and ShellLink1.

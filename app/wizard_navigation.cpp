@@ -6,6 +6,7 @@
 #include "app/forms/application.h"
 #include "app/forms/message_dialog.h"
 #include "app/forms/trace.h"
+#include "app/setup_run.h"
 #include "app/wizard_form.h"
 
 void TForm1::Button1Click(TControl*) {
@@ -26,7 +27,8 @@ void TForm1::Button3Click(TControl*) {
 void TForm1::Notebook1PageChanged(TControl*) {
     // The run may itself change the page (back to "Cesta", on to "Finish"); this
     // handler then runs again, nested, before the code below sees the final page.
-    if (Notebook1->ActivePage() == kPageKopirka) RunInstallation();
+    // An unattended run shows the copying page and runs the installation itself.
+    if (Notebook1->ActivePage() == kPageKopirka && !run_.Unattended()) RunInstallation();
     std::string page = Notebook1->ActivePage();
     Button2->SetEnabled(page != kPageInformace);
     if (page == kPageFinish) {

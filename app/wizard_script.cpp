@@ -6,6 +6,7 @@
 #include "app/forms/application.h"
 #include "app/forms/message_dialog.h"
 #include "app/install_script.h"
+#include "app/setup_run.h"
 #include "app/wizard_form.h"
 #include "platform/exceptions.h"
 
@@ -46,7 +47,9 @@ void TForm1::FormDestroy() {
 }
 
 bool TForm1::ReadInstallScript() {
-    TInstallScript script = ParseInstallScript(ReadScriptFile(ExecutableFolder() + "install.ini"));
+    const std::string path = ExecutableFolder() + "install.ini";
+    TInstallScript script = ParseInstallScript(ReadScriptFile(path));
+    run_.Note("Install script read: " + path);
 
     SetCaption(script.Caption);
     ProductTitle = script.ProductTitle;
@@ -62,11 +65,26 @@ bool TForm1::ReadInstallScript() {
     if (script.Button6Visible) Button6->SetVisible(*script.Button6Visible);
     if (script.TargetFolder) Edit1->SetText(*script.TargetFolder);
 
-    for (size_t i = 0; i < script.FailedSeparatorLines.size(); ++i) ReportScriptError();
+    run_.Note("Product: \"" + ProductTitle + "\", archive: \"" + ArchiveFileName + "\", proposed target folder: \"" +
+              script.TargetFolder.value_or(std::string()) + "\"");
+    for (int line : script.FailedSeparatorLines) {
+        NoteScriptFailure("line " + std::to_string(line) + " of the install script is not the separator " +
+                          std::string(kScriptSeparator));
+        ReportScriptError();
+    }
+    // An interactive start-up goes on with what was read; without questions there is
+    // no one to fill in the rest.
+    if (!script.Complete && run_.Unattended())
+        NoteScriptFailure("the install script ends early: a button line holds neither TRUE nor FALSE");
     return script.Complete;
 }
 
 void TForm1::ReportScriptError() {
-    MessageDlg("Chyba p\xF8i \xE8ten\xED ini souboru!", TMsgDlgType::mtError, mbOK);
+    if (!run_.Unattended()) MessageDlg("Chyba p\xF8i \xE8ten\xED ini souboru!", TMsgDlgType::mtError, mbOK);
     Application.Terminate();
+}
+
+void TForm1::NoteScriptFailure(const std::string& reason) {
+    // The first failure is the one to report.
+    if (run_.Outcome().Code != TExitCode::CouldNotStart) run_.SetOutcome(TExitCode::CouldNotStart, reason);
 }

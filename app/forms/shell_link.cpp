@@ -41,17 +41,22 @@ void CopyToBuffer(char (&buffer)[kTextBuffer], const std::string& text) {
     buffer[length] = '\0';
 }
 
-void ShowError(const char* text) { MessageBoxA(nullptr, text, "!! Error !!", MB_ICONERROR | MB_OK); }
-
 }  // namespace
 
-void TShellLink::SaveLink(const std::string& linkPath) const {
+void TShellLink::ShowError(const char* text) const {
+    if (OnError)
+        OnError(text);
+    else
+        MessageBoxA(nullptr, text, "!! Error !!", MB_ICONERROR | MB_OK);
+}
+
+bool TShellLink::SaveLink(const std::string& linkPath) const {
     TComRef<IShellLinkA> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.out()))) {
         ShowError("Error in create instance");
-        return;
+        return false;
     }
-    if (FAILED(link->SetPath(Target.c_str()))) return;
+    if (FAILED(link->SetPath(Target.c_str()))) return false;
     char description[kTextBuffer];
     CopyToBuffer(description, Description);
     link->SetDescription(description);
@@ -64,12 +69,14 @@ void TShellLink::SaveLink(const std::string& linkPath) const {
     TComRef<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.out()))) {
         ShowError("Error in query interface");
-        return;
+        return false;
     }
     char path[kTextBuffer];
     CopyToBuffer(path, linkPath);
     WCHAR widePath[kWidePathBuffer];
     // At most 255 characters with the terminator, so the wide form always fits.
     if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, kWidePathBuffer) == 0) widePath[0] = L'\0';
-    if (FAILED(file->Save(widePath, TRUE))) ShowError("Error in save");
+    if (SUCCEEDED(file->Save(widePath, TRUE))) return true;
+    ShowError("Error in save");
+    return false;
 }

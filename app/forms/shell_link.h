@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/component.h"
@@ -22,8 +23,16 @@ public:
     uint16_t HotKey = 0;
     uint16_t ShowCmd = 0;
 
-    // Writes the shortcut file. Failures show a message box of their own ("Error in
-    // create instance", "Error in query interface", "Error in save") and are not
-    // raised; a target the link object refuses skips the shortcut silently.
-    void SaveLink(const std::string& linkPath) const;
+    // When assigned, takes the texts of failures in place of the message box, for a
+    // run that may show none.
+    std::function<void(const std::string& text)> OnError;
+
+    // Writes the shortcut file; true when it was written. Failures show a message box
+    // of their own ("Error in create instance", "Error in query interface", "Error in
+    // save") and are not raised; a target the link object refuses skips the shortcut
+    // silently.
+    bool SaveLink(const std::string& linkPath) const;
+
+private:
+    void ShowError(const char* text) const;
 };

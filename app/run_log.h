@@ -1,0 +1,40 @@
+// The run log of setup.exe: one UTF-8 line per step, written at once so that a run
+// that is killed loses nothing. It lives where an administrator names it (/LOG) or,
+// for an unattended run, in the user's temporary folder, which other users may share
+// (TEMP set to C:\Temp, runs as another account): an existing file of the log's name
+// is never written through, as it may be a link planted to make us overwrite
+// something else.
+#pragma once
+
+#include <string>
+
+class TRunLog {
+public:
+    TRunLog() = default;
+    TRunLog(const TRunLog&) = delete;
+    TRunLog& operator=(const TRunLog&) = delete;
+    ~TRunLog();
+
+    // Makes the log at path, replacing a file of that name; with an empty path, or
+    // when the file at path cannot be made, a new file in the temporary folder under
+    // DefaultLogFileName, whose first line then says why. False when no log at all
+    // could be made.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return handle_ != nullptr; }
+    // The file the log went to (ANSI code page).
+    const std::string& Path() const { return path_; }
+
+    // One line of text in the ANSI code page, the time of day in front. Nothing
+    // happens when the log is not open.
+    void Line(const std::string& text);
+
+private:
+    bool CreateNew(const std::string& path);
+    bool CreateInTemporaryFolder();
+
+    void* handle_ = nullptr;
+    std::string path_;
+};
+
+// "Varnel HTML Editor Setup YYYY-MM-DD HH-MM-SS.log" for the given local time.
+std::string DefaultLogFileName(int year, int month, int day, int hour, int minute, int second);

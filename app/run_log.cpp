@@ -47,26 +47,37 @@ bool TRunLog::CreateNew(const std::string& path) {
     return true;
 }
 
+// The name, or when a file of that name is there already (an earlier log, or a link
+// someone planted), the first free one of "name (2).log" to "name (99).log".
+bool TRunLog::CreateBeside(const std::string& path) {
+    if (CreateNew(path)) return true;
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    const size_t slash = path.find_last_of("\\/:");
+    const size_t dot = path.rfind('.');
+    const size_t split = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+    for (int i = 2; i <= 99; ++i)
+        if (CreateNew(path.substr(0, split) + " (" + std::to_string(i) + ")" + path.substr(split))) return true;
+    return false;
+}
+
 bool TRunLog::CreateInTemporaryFolder() {
     char folder[MAX_PATH + 1] = {};
     DWORD length = GetTempPathA(sizeof folder, folder);
     if (length == 0 || length >= sizeof folder) return false;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::string name = DefaultLogFileName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-    std::string stem = std::string(folder) + name.substr(0, name.size() - 4);
-    if (CreateNew(stem + ".log")) return true;
-    // Another run in the same second, or a name someone made first.
-    for (int i = 2; i <= 99; ++i)
-        if (CreateNew(stem + " (" + std::to_string(i) + ").log")) return true;
-    return false;
+    return CreateBeside(std::string(folder) +
+                        DefaultLogFileName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond));
 }
 
 bool TRunLog::Open(const std::string& path) {
     if (path.empty()) return CreateInTemporaryFolder();
-    // The named file is replaced, not written into: deleting a link removes the link.
-    DeleteFileA(path.c_str());
-    if (CreateNew(path)) return true;
+    // An existing file is neither deleted nor written: what the name leads to may not
+    // be ours (a link is followed by both on some systems).
+    if (CreateBeside(path)) {
+        if (path_ != path) Line("The log file \"" + path + "\" exists already; this log is \"" + path_ + "\".");
+        return true;
+    }
     DWORD error = GetLastError();
     if (!CreateInTemporaryFolder()) return false;
     Line("The log file \"" + path + "\" cannot be made (" + SystemErrorText(error) + "); the log is here instead.");

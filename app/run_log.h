@@ -15,10 +15,11 @@ public:
     TRunLog& operator=(const TRunLog&) = delete;
     ~TRunLog();
 
-    // Makes the log at path, replacing a file of that name; with an empty path, or
-    // when the file at path cannot be made, a new file in the temporary folder under
-    // DefaultLogFileName, whose first line then says why. False when no log at all
-    // could be made.
+    // Makes the log as a new file at path, or beside it as "name (2).log" and so on
+    // when a file of that name exists; with an empty path, or when no file can be
+    // made there, a new file in the temporary folder under DefaultLogFileName. The
+    // first line says when the log is not where it was asked for. False when no log
+    // at all could be made.
     bool Open(const std::string& path);
     bool IsOpen() const { return handle_ != nullptr; }
     // The file the log went to (ANSI code page).
@@ -30,6 +31,7 @@ public:
 
 private:
     bool CreateNew(const std::string& path);
+    bool CreateBeside(const std::string& path);
     bool CreateInTemporaryFolder();
 
     void* handle_ = nullptr;

@@ -46,7 +46,7 @@ bool MakeFolderPath(const std::string& folder, std::string& reason) {
         const DWORD error = GetLastError();
         // Made by someone else a moment ago is as good.
         if (FolderExists(level)) continue;
-        reason = level + ": " + SystemErrorText(error);
+        reason = "cannot make the folder " + level + ": " + SystemErrorText(error);
         return false;
     }
     return true;
@@ -63,16 +63,16 @@ bool FolderIsWritable(const std::string& folder, std::string& reason) {
     return true;
 }
 
-// Lets the window paint before the run holds the thread.
-void PaintPendingWindows() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 }  // namespace
+
+void TForm1::PaintWhileUnattended() {
+    if (!paintDuringRun_) return;
+    // Paint only: input waits, so nothing can close or drive the window mid-run. The
+    // first peek lets the window system deliver what it has (the window's exposure).
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
+}
 
 void TForm1::RunUnattended() {
     // The script could not be read: nothing to install from.
@@ -85,7 +85,8 @@ void TForm1::RunUnattended() {
         Button2->SetEnabled(false);
         Button3->SetEnabled(false);
         Show();
-        PaintPendingWindows();
+        paintDuringRun_ = true;
+        PaintWhileUnattended();
     }
 
     std::string target = Edit1->Text();
@@ -98,11 +99,11 @@ void TForm1::RunUnattended() {
     run_.Note("Target folder: " + target);
     std::string reason;
     if (!MakeFolderPath(target, reason)) {
-        run_.SetOutcome(TExitCode::TargetFailed, "the target folder cannot be made: " + reason);
+        run_.SetOutcome(TExitCode::TargetFailed, reason);
         return;
     }
     if (!FolderIsWritable(target, reason)) {
-        run_.SetOutcome(TExitCode::TargetFailed, "no file can be made in the target folder " + target + ": " + reason);
+        run_.SetOutcome(TExitCode::TargetFailed, "no file can be made in " + target + ": " + reason);
         return;
     }
 

@@ -111,7 +111,11 @@ private:
     // The script's failure as the run's outcome: setup cannot start.
     void NoteScriptFailure(const std::string& reason);
 
+    // /SILENT: the copying page shows while the run holds the thread.
+    void PaintWhileUnattended();
+
     TSetupRun& run_;
+    bool paintDuringRun_ = false;
 
     bool comInitialized_ = false;
     // Owns Extractor1 and ShellLink1.

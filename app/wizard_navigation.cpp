@@ -47,4 +47,7 @@ void TForm1::Label3Click(TControl*) {
 
 void TForm1::Image1DblClick(TControl*) { MessageDlg("09.04.1999", TMsgDlgType::mtInformation, mbOK); }
 
-void TForm1::Aba(TComponent*, int Percent) { Gauge1->SetProgress(Percent); }
+void TForm1::Aba(TComponent*, int Percent) {
+    Gauge1->SetProgress(Percent);
+    PaintWhileUnattended();
+}

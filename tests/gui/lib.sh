@@ -7,7 +7,7 @@
 #   gui_init "$1" "$2" name        # build dir, artifacts dir, test name
 #   dir=$(gui_app_dir) && gui_install_ini "$dir" [make_sample.py options]
 #   gui_start "$dir"; w=$(gui_window 'Caption'); gui_click "$w" 455 312 388 284
-#   gui_expect 'page Cesta back=1'; gui_shot page-cesta; gui_wait_exit
+#   gui_expect 'page Cesta back=1'; gui_shot page-cesta; gui_wait_exit [exit code]
 
 set -uo pipefail
 
@@ -97,12 +97,13 @@ gui_install_ini() {
     python3 "$gui_source_dir/scripts/make_sample.py" install-ini "$dir/install.ini" "$@"
 }
 
-# Starts the wizard in the background with a fresh trace.
+# Starts the wizard in the background with a fresh trace, with the options given.
 gui_start() {
     local dir=$1
+    shift
     : >"$gui_trace"
     gui_mark=0
-    VARNEL_WIZARD_TRACE="$(winepath_of "$gui_trace")" "$varnel_wine" "$dir/setup.exe" >>"$gui_work/wine.log" 2>&1 &
+    VARNEL_WIZARD_TRACE="$(winepath_of "$gui_trace")" "$varnel_wine" "$dir/setup.exe" "$@" >>"$gui_work/wine.log" 2>&1 &
     gui_wine_pid=$!
 }
 
@@ -229,16 +230,43 @@ gui_shot() {
     import -window root "$gui_artifacts/$gui_name-$name.png"
 }
 
-# Waits for the wizard's process to end and checks its exit code.
+# Inverts the first data byte of the middle block of the named file in a one-segment
+# archive, walking its records and blocks.
+gui_damage_block() {
+    python3 - "$1" "$2" <<'EOF' || gui_fail "the archive could not be damaged"
+import struct, sys
+path, wanted = sys.argv[1], sys.argv[2].encode("cp1250")
+data = bytearray(open(path, "rb").read())
+pos = 273 + struct.unpack_from("<i", data, 269)[0]           # header and its comment
+while pos < len(data):
+    length = struct.unpack_from("<i", data, pos)[0]
+    name = bytes(data[pos + 4:pos + 4 + length])
+    pos += 45 + length                                        # the entry record
+    end = pos + struct.unpack_from("<i", data, pos - 4)[0]    # PartSizes.StoredSize
+    blocks = []
+    while pos < end:
+        blocks.append(pos + 8)
+        pos += 8 + abs(struct.unpack_from("<i", data, pos)[0])
+    if name == wanted:
+        if len(blocks) < 3:
+            sys.exit("only %d blocks" % len(blocks))
+        data[blocks[len(blocks) // 2]] ^= 0xFF
+        open(path, "wb").write(data)
+        sys.exit(0)
+sys.exit("no entry named %s" % wanted)
+EOF
+}
+
+# Waits for the wizard's process to end and checks its exit code (0 unless given).
 gui_wait_exit() {
-    local timeout=${1:-$gui_timeout} deadline
+    local expected=${1:-0} timeout=${2:-$gui_timeout} deadline
     deadline=$((SECONDS + timeout))
     while ((SECONDS <= deadline)); do
         if ! kill -0 "$gui_wine_pid" 2>/dev/null; then
             wait "$gui_wine_pid"
             local rc=$?
             gui_wine_pid=""
-            [ "$rc" -eq 0 ] || gui_fail "the wizard ended with exit code $rc"
+            [ "$rc" -eq "$expected" ] || gui_fail "the wizard ended with exit code $rc, not $expected"
             return 0
         fi
         sleep 0.2

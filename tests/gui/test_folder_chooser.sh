@@ -60,5 +60,5 @@ gui_click "$wizard" $W $H "${END[@]}"
 question=$(gui_window 'Dotaz')
 gui_key "$question" Return
 gui_expect '^terminate$'
-gui_wait_exit
+gui_wait_exit 2                                 # ended before installing
 echo "folder chooser passed"

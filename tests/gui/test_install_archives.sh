@@ -132,30 +132,7 @@ end_wizard
 dir=$(gui_app_dir)
 "$archiver" pack --code-page 1250 "$gui_work/good.arc" "$payload" --block-size 4K >/dev/null || gui_fail "packing failed"
 cp "$gui_work/good.arc" "$dir/varnel.arc"
-# Walks the records and blocks of a one-segment archive and inverts the first data
-# byte of the middle block of the named file.
-python3 - "$dir/varnel.arc" varnel.exe <<'EOF' || gui_fail "the archive could not be damaged"
-import struct, sys
-path, wanted = sys.argv[1], sys.argv[2].encode("cp1250")
-data = bytearray(open(path, "rb").read())
-pos = 273 + struct.unpack_from("<i", data, 269)[0]           # header and its comment
-while pos < len(data):
-    length = struct.unpack_from("<i", data, pos)[0]
-    name = bytes(data[pos + 4:pos + 4 + length])
-    pos += 45 + length                                        # the entry record
-    end = pos + struct.unpack_from("<i", data, pos - 4)[0]    # PartSizes.StoredSize
-    blocks = []
-    while pos < end:
-        blocks.append(pos + 8)
-        pos += 8 + abs(struct.unpack_from("<i", data, pos)[0])
-    if name == wanted:
-        if len(blocks) < 3:
-            sys.exit("only %d blocks" % len(blocks))
-        data[blocks[len(blocks) // 2]] ^= 0xFF
-        open(path, "wb").write(data)
-        sys.exit(0)
-sys.exit("no entry named %s" % wanted)
-EOF
+gui_damage_block "$dir/varnel.arc" varnel.exe
 "$archiver" test "$dir/varnel.arc" >/dev/null 2>&1 && gui_fail "the damage did not take"
 target_unix="$gui_work/damaged"
 mkdir "$target_unix"

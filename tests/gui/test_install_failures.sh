@@ -73,7 +73,7 @@ gui_click "$wizard" $W $H "${END[@]}"
 gui_expect '^box Dotaz: Opravdu chcete ukončit instalaci\?$'
 gui_key "$(gui_window Dotaz)" Return           # "&Ano"
 gui_expect '^terminate$'
-gui_wait_exit
+gui_wait_exit 3                                 # the failed copying run
 
 # An empty uninstal.log: everything is extracted and the shortcuts are made, then its
 # first line cannot be replaced; the log stays as delivered, no success message.

@@ -33,7 +33,7 @@ gui_shot page-finish
 gui_click "$wizard" $W $H "${BACK[@]}"       # disabled on the last page
 gui_click "$wizard" $W $H "${NEXT[@]}"       # "Dokončit"
 gui_expect_only '^terminate$' '^(page|box|error) '
-gui_wait_exit
+gui_wait_exit 1                              # the archive was missing
 
 # Run 2: a web address that the shell cannot open, the picture's date, and End
 # answered "&Ne" (nothing changes), then "&Ano" (the application ends).
@@ -68,5 +68,5 @@ question=$(gui_window 'Dotaz')
 gui_key "$question" alt+a                    # "&Ano"
 gui_expect '^answer 6$'
 gui_expect '^terminate$'
-gui_wait_exit
+gui_wait_exit 2                              # ended before installing
 echo "navigation passed"

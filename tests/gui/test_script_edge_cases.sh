@@ -19,7 +19,7 @@ gui_click "$wizard" 455 312 76 284          # Konec
 question=$(gui_window 'Dotaz')
 gui_key "$question" Return                  # "&Ano" is the default
 gui_expect '^terminate$'
-gui_wait_exit
+gui_wait_exit 1                             # no script: setup could not start
 
 # LF-only line ends: one long first line, so the first separator check fails; the
 # error is reported and the application ends without the wizard becoming usable.
@@ -31,7 +31,7 @@ gui_expect '^box Chyba: Chyba při čtení ini souboru!$'
 gui_shot lf-only-error
 gui_key "$error" Return
 gui_expect '^terminate$'
-gui_wait_exit
+gui_wait_exit 1                             # the script is malformed
 if gui_trace_lines | grep -q -E '^(show Instalace|page )'; then gui_fail "the wizard was shown"; fi
 gui_trace_lines | grep -c '^box Chyba' | grep -qx 1 || gui_fail "expected exactly one script error"
 echo "script edge cases passed"

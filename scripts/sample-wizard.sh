@@ -3,6 +3,8 @@
 # installs and, when the archive tool is built, their archive) and starts the wizard
 # under Wine: on your display when there is a working one, else on a virtual display,
 # where it takes a screenshot, closes the wizard and ends.
+# With --silent it installs the sample unattended instead and prints the installed
+# files, the run log, the exit code and the entry in the list of installed programs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +24,32 @@ if [ -x "$archiver" ]; then
   echo "sample/varnel.arc packed from sample/payload"
 else
   echo "$archiver is not built yet: sample/ has no archive (sample/varnel.arc)"
+fi
+
+if [ "${1:-}" = --silent ]; then
+  . scripts/wine-env.sh
+  varnel_wine_check || exit 1
+  varnel_wine_env
+  WINEPREFIX=$(varnel_wine_new_prefix) || exit 1
+  export WINEPREFIX
+  trap '"$varnel_wineserver" -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
+  windows_path() { echo "Z:${1//\//\\}"; }
+  target="$PWD/sample/Varnel Čeština"
+  echo "Installing unattended: setup.exe /VERYSILENT /DIR=\"$(windows_path "$target")\" /LOG=\"$(windows_path "$PWD/sample/setup.log")\""
+  xvfb-run -a -s "-screen 0 1024x768x24" "$varnel_wine" sample/setup.exe /VERYSILENT \
+    "/DIR=$(windows_path "$target")" "/LOG=$(windows_path "$PWD/sample/setup.log")" >/dev/null 2>&1
+  rc=$?
+  echo "--- installed files ($target)"
+  [ -d "$target" ] && (cd "$target" && find . -type f -printf '%TY-%Tm-%Td %TH:%TM  %10s  %P\n' | sort -k4)
+  echo "--- run log (sample/setup.log)"
+  [ -f sample/setup.log ] && sed '1s/^\xEF\xBB\xBF//' sample/setup.log | tr -d '\r'
+  echo "--- exit code: $rc"
+  echo "--- list of installed programs"
+  for hive in HKCU HKLM; do
+    "$varnel_wine" reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnel HTML Editor" 2>/dev/null |
+      iconv -f cp852 -t utf-8 | tr -d '\r' | grep -v '^reg: ' | grep .
+  done
+  exit $rc
 fi
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

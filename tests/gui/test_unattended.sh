@@ -201,7 +201,12 @@ gui_trace_lines | grep -q '^box ' && gui_fail "/SILENT showed a message"
 xdotool search --onlyvisible --name '.' >/dev/null 2>&1 && gui_fail "a window is left after /SILENT"
 for file in varnel.exe ctimne.txt uninstall.exe; do
     cmp -s "$big/$file" "$target2_unix/$file" || gui_fail "$file differs from the packed one"
+    [ "$(stat -c %Y "$target2_unix/$file")" = "$(stat -c %Y "$big/$file")" ] || gui_fail "$file lost its date"
 done
+[ "$(head -n1 "$target2_unix/uninstal.log" | iconv -f cp1250 -t utf-8)" = "$(winepath_of "$target2_unix")\\"$'\r' ] ||
+    gui_fail "uninstal.log was not rewritten by /SILENT"
+registered "$hive" | grep -qE "^ +InstallLocation +REG_SZ +$(winepath_of "$target2_unix" | sed 's/[\\.]/\\&/g')\\\\\$" ||
+    gui_fail "the registration does not name the /SILENT target: $(registered "$hive")"
 [ "$(cd "$group" && ls -l --time-style=full-iso)" = "$menu_before" ] || gui_fail "/NOICONS touched the Start menu"
 temp_log=$(find "$WINEPREFIX/drive_c/users" -name 'Varnel HTML Editor Setup ????-??-?? ??-??-??.log' | head -n1)
 [ -n "$temp_log" ] || gui_fail "no log in the temporary folder"

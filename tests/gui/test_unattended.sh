@@ -111,13 +111,20 @@ dir=$(app_with "$payload")
 run_setup "$dir" /VERYSILENT "/DIR=$(winepath_of "$gui_work/a-file/Varnel")" "/LOG=$(winepath_of "$logs/target.log")"
 expect_failure 4 "cannot make the folder $(winepath_of "$gui_work/a-file"): " "$logs/target.log"
 
-# End on the first page of an interactive run: no log without /LOG, exit code 2.
-gui_start "$dir"
+# End on the first page of an interactive run, logged with /LOG: exit code 2.
+gui_start "$dir" "/LOG=$(winepath_of "$logs/ended.log")"
 wizard=$(gui_window "$caption")
 gui_expect "^show $caption\$"
 gui_click "$wizard" $W $H "${END[@]}"
 gui_key "$(gui_window Dotaz)" Return           # "&Ano"
 gui_wait_exit 2
+setup_rc=2
+expect_failure 2 'Outcome: the wizard was ended before the installation completed' "$logs/ended.log"
+# An interactive run with an option it does not know says so, and ends with 1.
+gui_start "$dir" /Bogus
+gui_expect '^error Unknown option /Bogus$'
+gui_key "$(gui_window 'Instalace Varnel HTML Editoru')" Return
+gui_wait_exit 1
 
 for hive in HKCU HKLM; do
     is_registered $hive && gui_fail "a failed run registered the product under $hive"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # setup.exe from the command line, as an administrator's script runs it: each exit
-# code from a real case with its reason in the log and nothing registered; then
+# code from a real case with its reason in the log and nothing registered (a file
+# passed over in an interactive run too); then
 # /VERYSILENT and /SILENT installations into folders whose names hold blanks and
 # Czech letters (files, dates, uninstal.log, shortcuts, log, registration read back
 # with reg), /NOICONS leaving the Start menu alone, existing files kept without
@@ -125,6 +126,27 @@ gui_start "$dir" /Bogus
 gui_expect '^error Unknown option /Bogus$'
 gui_key "$(gui_window 'Instalace Varnel HTML Editoru')" Return
 gui_wait_exit 1
+
+# An interactive run whose damaged file the user passes over ("&Yes" to go on) ends
+# as the wizard always has, with its success message, but exits with 3 and registers
+# nothing. /DIR and /OVERWRITE fill the folder page (the folder holds what the
+# unattended run over the damaged archive left).
+dir=$(app_with "$big" --block-size 4K)
+gui_damage_block "$dir/varnel.arc" varnel.exe
+gui_start "$dir" "/DIR=$(winepath_of "$gui_work/damaged")" /OVERWRITE "/LOG=$(winepath_of "$logs/passed-over.log")"
+wizard=$(gui_window "$caption")
+gui_expect "^show $caption\$"
+gui_key "$wizard" Return
+gui_expect '^page Cesta '
+gui_key "$wizard" Return
+gui_key "$(gui_window Confirmation)" Return    # "&Yes": go on without the file
+gui_expect '^box Informace: Instalace proběhla uspěšně!$'
+gui_key "$(gui_window Informace)" Return
+gui_expect '^page Finish '
+gui_key "$wizard" Return                       # "Dokončit"
+gui_wait_exit 3
+setup_rc=3
+expect_failure 3 "Failed: $(winepath_of "$gui_work/damaged")\varnel.exe (3000000 bytes): Bad CRC" "$logs/passed-over.log"
 
 for hive in HKCU HKLM; do
     is_registered $hive && gui_fail "a failed run registered the product under $hive"

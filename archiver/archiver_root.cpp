@@ -109,8 +109,10 @@ void TArchiverRoot::OpenArchiveFile() {
     FIsReadOnly = attributes == kInvalidFileAttributes || (attributes & faReadOnly) != 0;
     constexpr uint16_t kReadShared = fmOpenRead | fmShareDenyWrite;
     const uint16_t mode = FIsReadOnly ? kReadShared : GetOpenMode();
+    FArchiveWritable = false;
     try {
         FArchiveStream = std::make_unique<TFileStream>(FFileName, mode);
+        FArchiveWritable = (mode & 0x3) != fmOpenRead;
     } catch (const EStreamError&) {
         if (FIsReadOnly) throw;
         FIsReadOnly = true;
@@ -127,9 +129,9 @@ void TArchiverRoot::OpenArchiveFile() {
 
 void TArchiverRoot::CloseArchiveFile() {
     if (!FArchiveStream) return;
-    // Marking the archive read-only needs a file we may write; one we could only open
-    // for reading is left as it is.
-    if (FOptions.Contains(oCreateReadOnly) && (FHeader.Flags & hfReadOnly) == 0 && !FIsReadOnly) {
+    // Marking the archive read-only needs a file opened for writing; the readers open
+    // theirs for reading only, and such a file is left as it is.
+    if (FOptions.Contains(oCreateReadOnly) && (FHeader.Flags & hfReadOnly) == 0 && FArchiveWritable) {
         try {
             FHeader.Flags |= hfReadOnly;
             WriteHeader();

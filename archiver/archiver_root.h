@@ -264,6 +264,8 @@ protected:
     bool FIsOpen = false;
     std::string FCryptKey;
     bool FIsReadOnly = false;
+    // The open archive file was opened with write access.
+    bool FArchiveWritable = false;
     int32_t FStartOffset = 0;
     std::string FSavedFileName;
     TOptions FSavedOptions;

@@ -163,6 +163,9 @@ void TCustomExtractor::ExtractAll() {
     if (FExtractPath.empty()) throw EArchiver(Messages()->NeedExtractPath);
     RunExtractorOperation(opExtract, [this] {
         FTotalBytes = FArchiveTotal;
+        // A listing that the opening ran has counted the archive once already.
+        FProcessedBytes = 0;
+        FFilesDone = 0;
         GoToFirstSegment();
         LoadCheckedHeader();
         WalkEntries([this] {

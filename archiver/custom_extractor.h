@@ -164,6 +164,10 @@ private:
     // The failure of one entry: the error action decides between passing it over
     // (with ProcessedBytes as if it had been passed over) and stopping.
     void FailEntry(std::exception_ptr failure, long double processedBefore);
+    // An entry that may not be written where it would go: through the error action,
+    // the text naming the entry and the reason.
+    std::string RefusalText(const TFileEntry& entry, const std::string& reason) const;
+    void RefuseEntry(const TFileEntry& entry, const std::string& reason);
     bool IsSolidTarget(const std::string& fileName) const;
     void ClaimSolidTempFile();
     void RemoveSolidTempFile() noexcept;
@@ -175,6 +179,9 @@ private:
 
     // Position of the record read last in the open segment.
     int64_t FRecordStart = 0;
+    // Stored bytes of the parts of the entry being read that lay in segments already
+    // left behind.
+    long double FPartsPassedBytes = 0;
 
     // The solid stream's temporary file: its name while the archive is open, and the
     // stream that claimed it until the entry step has written it.

@@ -1,7 +1,9 @@
 // One entry: the restore action, the overwrite question, the destination path, and
 // passing an entry over.
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "archiver/custom_extractor.h"
 #include "archiver/damaged_archive.h"
@@ -10,6 +12,7 @@
 #include "archiver/support/files.h"
 #include "archiver/support/paths.h"
 #include "archiver/text_format.h"
+#include "platform/destination.h"
 #include "platform/files.h"
 
 namespace {
@@ -29,6 +32,63 @@ private:
 
 }  // namespace
 
+namespace {
+
+TDateTime NodeDate(const platform::TNodeInfo& node) {
+    TDateTime date = 0;
+    if (!node.HasDate || !DosDateTimeToDateTime(node.DosDateTime, date)) return 0;
+    return date;
+}
+
+// Something other than a plain file or a link stands at the name: it is never opened,
+// and nothing replaces it.
+std::string NodeRefusal(const platform::TNodeInfo& node, const std::string& fileName) {
+    if (node.Kind == platform::TNodeKind::Special)
+        return fileName + " is not a regular file (a FIFO, socket or device) and is left as it is";
+    if (node.Kind == platform::TNodeKind::Folder) return fileName + " is a folder";
+    return {};
+}
+
+// The temporary file a file is written into, removed unless it took the file's name.
+class TWriteAside {
+public:
+    TWriteAside(platform::TDestinationFolder& folder, const std::string& name) : folder_(folder) {
+        stream_ = folder_.CreateTemporary(name, tempName_);
+    }
+    ~TWriteAside() {
+        stream_.reset();
+        if (!tempName_.empty()) folder_.Remove(tempName_);
+    }
+    TWriteAside(const TWriteAside&) = delete;
+    TWriteAside& operator=(const TWriteAside&) = delete;
+
+    TFileStream& Stream() { return *stream_; }
+    // Closes the file and gives it the name, replacing what stood there.
+    void Commit(const std::string& name) {
+        const std::string shown = stream_->FileName();
+        stream_.reset();
+        std::string reason;
+        if (!folder_.Replace(tempName_, name, reason)) throw EFCreateError(shown + ": " + reason);
+        tempName_.clear();
+    }
+
+private:
+    platform::TDestinationFolder& folder_;
+    std::string tempName_;
+    std::unique_ptr<TFileStream> stream_;
+};
+
+void CopyStream(TStream& from, TStream& to, std::vector<uint8_t>& buffer) {
+    if (buffer.empty()) buffer.resize(65536);
+    for (;;) {
+        const int32_t n = from.Read(buffer.data(), static_cast<int32_t>(buffer.size()));
+        if (n <= 0) break;
+        to.WriteBuffer(buffer.data(), n);
+    }
+}
+
+}  // namespace
+
 void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::string& DestFileName) {
     // A copy: CurrentEntry becomes the continuation record when the file goes on in
     // the next segment.
@@ -36,15 +96,37 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
     // The solid stream's temporary file is ours, claimed a moment ago: it counts as
     // not there, so no restore action asks about it.
     const bool solidTarget = IsSolidTarget(DestFileName);
-    const bool exists = !solidTarget && platform::FileExists(DestFileName);
+    const std::string folderPath = ExtractFilePath(DestFileName);
+    const std::string name = ExtractFileName(DestFileName);
+
+    // What stands at the name now, seen without following any link below the target
+    // folder: it decides the restore action, and nothing is created yet.
+    platform::TNodeInfo existing;
+    if (!solidTarget && !folderPath.empty()) {
+        platform::TWalkFailure blocked;
+        auto folder = platform::TDestinationFolder::Open(FExtractPath, folderPath, false, blocked);
+        if (!folder && blocked.Block == platform::TWalkBlock::Link) {
+            RefuseEntry(entry, blocked.Blocker + " is a link; nothing is written through it");
+            return;
+        }
+        if (folder) existing = folder->Inspect(name);
+    }
+    const bool exists = existing.Kind == platform::TNodeKind::File || existing.Kind == platform::TNodeKind::Link ||
+                        existing.Kind == platform::TNodeKind::Special;
+    // Asking about a FIFO or a device would open it; it is refused without a question.
+    if (FRestoreAction == raAsk && existing.Kind == platform::TNodeKind::Special) {
+        RefuseEntry(entry, NodeRefusal(existing, DestFileName));
+        return;
+    }
 
     bool extract = true;
     switch (FRestoreAction) {
         case raOverwrite: extract = true; break;
         case raSkip: extract = !exists; break;
-        case raUpdate: extract = !exists || GetFileDateTime(DestFileName) < entry.FileDate; break;
+        // The date of what stands at the name itself: a link's own.
+        case raUpdate: extract = !exists || NodeDate(existing) < entry.FileDate; break;
         case raExistingOnly: extract = exists; break;
-        case raUpdateExisting: extract = exists && GetFileDateTime(DestFileName) < entry.FileDate; break;
+        case raUpdateExisting: extract = exists && NodeDate(existing) < entry.FileDate; break;
         case raAsk:
         default: extract = !exists || ConfirmOverwrite(DestFileName); break;
     }
@@ -65,28 +147,54 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
     const long double processedBefore = FProcessedBytes;
     std::exception_ptr failure;
     try {
-        CreateDirectoryPath(ExtractFilePath(DestFileName));
-        if ((entry.Flags & efFolder) != 0) return;
-
-        std::unique_ptr<TFileStream> out;
         if (solidTarget) {
-            out = std::move(FSolidClaim);
+            CreateDirectoryPath(folderPath);
+            std::unique_ptr<TFileStream> out = std::move(FSolidClaim);
+            ReadFileData(*out);
+            ++FFilesDone;
+            // A date the system cannot take is left as the system has it.
+            out->SetLastWriteDos(DateTimeToDosDateTime(entry.FileDate));
+            out.reset();
+            platform::SetFileAttributes(DestFileName, static_cast<uint32_t>(entry.Attributes));
         } else {
-            const bool keepContents = exists && (entry.PartOffset != 0 || FOptions.Contains(oOpenSingleSegment));
-            // Read-only, hidden and system marks would stop the file from being written.
-            const uint32_t attributes = platform::GetFileAttributes(DestFileName);
-            if (attributes != kInvalidFileAttributes)
-                platform::SetFileAttributes(DestFileName, attributes & (faDirectory | faVolumeID));
-            const uint16_t mode = keepContents ? uint16_t{fmOpenReadWrite | fmShareDenyWrite} : uint16_t{fmCreate};
-            out = std::make_unique<TFileStream>(DestFileName, mode);
+            // An empty folder part raises the catalogue's text.
+            if (folderPath.empty()) CreateDirectoryPath(folderPath);
+            platform::TWalkFailure blocked;
+            auto folder = platform::TDestinationFolder::Open(FExtractPath, folderPath, true, blocked);
+            if (!folder) {
+                if (blocked.Block == platform::TWalkBlock::Link)
+                    throw EArchiver(RefusalText(entry, blocked.Blocker + " is a link; nothing is written through it"));
+                if (blocked.Block == platform::TWalkBlock::NotFolder)
+                    throw EArchiver(RefusalText(entry, blocked.Blocker + " is not a folder"));
+                throw EArchiver("Cannot create folder " + blocked.Blocker + ": " + blocked.Reason);
+            }
+            if ((entry.Flags & efFolder) != 0) return;
+
+            // Looked at again: the folder may have changed while the user was asked.
+            existing = folder->Inspect(name);
+            if (const std::string refusal = NodeRefusal(existing, DestFileName); !refusal.empty())
+                throw EArchiver(RefusalText(entry, refusal));
+            const bool keepContents = existing.Kind != platform::TNodeKind::Missing &&
+                                      (entry.PartOffset != 0 || FOptions.Contains(oOpenSingleSegment));
+            // Written aside and renamed over the file only when complete: a failure
+            // leaves the old file as it was, and the other names of a hard-linked file
+            // keep their content.
+            TWriteAside aside(*folder, name);
+            if (keepContents) {
+                // The parts already extracted are carried over into the new file.
+                auto earlier = folder->OpenRegularForReading(name);
+                if (!earlier)
+                    throw EArchiver(RefusalText(entry, DestFileName + " is not a regular file and is left as it is"));
+                std::vector<uint8_t> buffer;
+                CopyStream(*earlier, aside.Stream(), buffer);
+            }
+            ReadFileData(aside.Stream());
+            ++FFilesDone;
+            aside.Stream().SetLastWriteDos(DateTimeToDosDateTime(entry.FileDate));
+            folder->SetFinalAttributes(aside.Stream(), static_cast<uint32_t>(entry.Attributes), existing);
+            aside.Commit(name);
         }
-        ReadFileData(*out);
-        ++FFilesDone;
-        // A date the system cannot take is left as the system has it.
-        out->SetLastWriteDos(DateTimeToDosDateTime(entry.FileDate));
-        out.reset();
-        platform::SetFileAttributes(DestFileName, static_cast<uint32_t>(entry.Attributes));
-        if (OnFileExtracted) OnFileExtracted(this, entry, ExtractFilePath(DestFileName));
+        if (OnFileExtracted) OnFileExtracted(this, entry, folderPath);
         CheckSegmentEnd();
     } catch (const EAbort&) {
         throw;
@@ -94,6 +202,14 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
         failure = std::current_exception();
     }
     if (failure) FailEntry(failure, processedBefore);
+}
+
+std::string TCustomExtractor::RefusalText(const TFileEntry& entry, const std::string& reason) const {
+    return "Refused entry " + Quoted(entry.Name) + ": " + reason;
+}
+
+void TCustomExtractor::RefuseEntry(const TFileEntry& entry, const std::string& reason) {
+    FailEntry(std::make_exception_ptr(EArchiver(RefusalText(entry, reason))), FProcessedBytes);
 }
 
 void TCustomExtractor::FailEntry(std::exception_ptr failure, long double processedBefore) {
@@ -108,7 +224,9 @@ void TCustomExtractor::FailEntry(std::exception_ptr failure, long double process
         if (FErrorAction == eaAsk || OnError) throw EAbort();
         std::rethrow_exception(failure);
     }
-    FProcessedBytes = processedBefore;
+    // The parts read in earlier segments count as passed over, like the rest.
+    FProcessedBytes = processedBefore + FPartsPassedBytes;
+    FPartsPassedBytes = 0;
     SkipEntry(FCurrentEntry.EntryOffset);
 }
 
@@ -128,10 +246,14 @@ std::string TCustomExtractor::DestinationPath(const TFileEntry& FileEntry) {
 bool TCustomExtractor::ConfirmOverwrite(const std::string& DestFileName) {
     if (FYesToAllOverwrite) return true;
     UpdateTimer();
-    const int answer =
-        QueryOverwrite(ShortenPath(DestFileName, 50), ShortenPath(FCurrentEntry.Name, 50),
-                       GetFileSizeByName(DestFileName), FCurrentEntry.FileSizes.Size, GetFileDateTime(DestFileName),
-                       FCurrentEntry.FileDate);
+    // The size and date of what stands at the name itself: a link is not followed, and
+    // nothing is opened to learn them.
+    const platform::TNodeInfo node = platform::InspectNode(DestFileName);
+    const int32_t size = node.Kind == platform::TNodeKind::Missing ? 0
+                         : node.Size > INT32_MAX                   ? INT32_MAX
+                                                                   : static_cast<int32_t>(node.Size);
+    const int answer = QueryOverwrite(ShortenPath(DestFileName, 50), ShortenPath(FCurrentEntry.Name, 50), size,
+                                      FCurrentEntry.FileSizes.Size, NodeDate(node), FCurrentEntry.FileDate);
     StartTimer();
     if (answer == qrCancel) throw EAbort();
     FYesToAllOverwrite = answer == qrYesToAll;

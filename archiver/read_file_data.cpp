@@ -2,6 +2,7 @@
 // part and segment by segment.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "archiver/custom_extractor.h"
 #include "archiver/damaged_archive.h"
@@ -25,8 +26,16 @@ private:
 }  // namespace
 
 void TCustomExtractor::ReadFileData(TStream& Dest) {
+    FPartsPassedBytes = 0;
     if (FCurrentEntry.FileSizes.Size == 0) return;
     TReadingData reading(FState);
+    // Counted only for a failure of this file; a file read to its end leaves nothing.
+    struct TPartsDone {
+        long double& passed;
+        ~TPartsDone() {
+            if (std::uncaught_exceptions() == 0) passed = 0;
+        }
+    } partsDone{FPartsPassedBytes};
 
     const auto placePart = [&] {
         const TFileEntry& e = FCurrentEntry;
@@ -101,6 +110,7 @@ void TCustomExtractor::ReadFileData(TStream& Dest) {
         } while (sum < FCurrentEntry.PartSizes.StoredSize);
 
         if ((FCurrentEntry.Flags & efLastPart) != 0 || singleSegment) return;
+        FPartsPassedBytes += FCurrentEntry.PartSizes.StoredSize;
         // The file goes on at the start of the next segment, so this part must have
         // ended the segment's data.
         if ((FHeader.Flags & hfLastSegment) != 0)

@@ -94,7 +94,8 @@ void TCustomExtractor::ClaimSolidTempFile() {
         const std::string name = FormatText("%s~Archiv-%x.tmp", {folder, static_cast<uint32_t>(tick + i)});
         if (platform::FileExists(name)) continue;
         try {
-            FSolidClaim = std::make_unique<TFileStream>(name, fmCreateNew);
+            // It will hold the deciphered inner archive: nobody else may read it.
+            FSolidClaim = std::make_unique<TFileStream>(name, fmCreatePrivate);
             FSolidTempName = name;
             return;
         } catch (const EStreamError&) {

@@ -56,6 +56,8 @@ public:
 class EWriteError : public EFilerError {
 public:
     EWriteError() : EFilerError("Stream write error") {}
+    // A write that the system refused, with the file and the system's reason.
+    explicit EWriteError(const std::string& message) : EFilerError(message) {}
     const char* ClassName() const noexcept override { return "EWriteError"; }
 };
 

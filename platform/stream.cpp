@@ -15,7 +15,12 @@ void TStream::ReadBuffer(void* buffer, int32_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, int32_t count) {
-    if (count < 0 || (count != 0 && Write(buffer, count) != count)) throw EWriteError();
+    if (count < 0) throw EWriteError();
+    if (count != 0 && Write(buffer, count) != count) {
+        const std::string text = WriteFailureText();
+        if (text.empty()) throw EWriteError();
+        throw EWriteError(text);
+    }
 }
 
 int32_t TMemoryStream::Read(void* buffer, int32_t count) {

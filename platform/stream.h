@@ -27,6 +27,10 @@ public:
     // Read or write exactly count bytes, else EReadError / EWriteError.
     void ReadBuffer(void* buffer, int32_t count);
     void WriteBuffer(const void* buffer, int32_t count);
+
+protected:
+    // What to say when a write came up short; empty for the plain "Stream write error".
+    virtual std::string WriteFailureText() const { return {}; }
 };
 
 // File open modes: an access value combined with one share value, or fmCreate.
@@ -42,6 +46,9 @@ enum : uint16_t {
     fmCreate = 0xFFFF,
     // Create a new file that must not exist yet (nor any link at that name).
     fmCreateNew = 0xFFFE,
+    // As fmCreateNew, and readable by its owner only: for files that hold deciphered
+    // data in a shared folder.
+    fmCreatePrivate = 0xFFFD,
 };
 
 class TFileStream : public TStream {
@@ -49,6 +56,10 @@ public:
     // Raises EFOpenError ("Cannot open file %s") or, for fmCreate/fmCreateNew,
     // EFCreateError ("Cannot create file %s"). The name is a Windows-style path.
     TFileStream(const std::string& fileName, uint16_t mode);
+    struct Impl;
+    // Takes over a file that the platform layer opened itself (destination.h); its
+    // error texts name fileName.
+    TFileStream(const std::string& fileName, std::unique_ptr<Impl> impl);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -64,7 +75,11 @@ public:
     bool GetLastWriteDos(uint32_t& dosDateTime) const;
     bool SetLastWriteDos(uint32_t dosDateTime);
 
-    struct Impl;
+    // The port's handle, for the platform layer only.
+    Impl& PortHandle() { return *impl_; }
+
+protected:
+    std::string WriteFailureText() const override;
 
 private:
     std::string fileName_;

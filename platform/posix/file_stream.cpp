@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 
 #include "platform/drive_map.h"
 #include "platform/posix/dos_time.h"
+#include "platform/posix/file_handle.h"
 #include "platform/stream.h"
 
 namespace {
@@ -50,7 +52,7 @@ struct ShareRequest {
 
 ShareRequest ShareFor(uint16_t mode) {
     ShareRequest r;
-    if (mode == fmCreate || mode == fmCreateNew) {
+    if (mode == fmCreate || mode == fmCreateNew || mode == fmCreatePrivate) {
         r.read = r.write = true;
         r.denyRead = r.denyWrite = true;  // created files are held exclusively
         return r;
@@ -112,9 +114,10 @@ private:
 // Opens the native file for the mode; -1 when the system or the share rule refuses.
 int OpenNative(const std::string& native, uint16_t mode) {
     if (native.empty()) return -1;
-    const bool creating = mode == fmCreate || mode == fmCreateNew;
+    const bool createNew = mode == fmCreateNew || mode == fmCreatePrivate;
+    const bool creating = mode == fmCreate || createNew;
     int flags = O_CLOEXEC;
-    if (mode == fmCreateNew) {
+    if (createNew) {
         // Never write through a file or a link that someone placed at the name.
         flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
     } else if (mode == fmCreate) {
@@ -127,7 +130,8 @@ int OpenNative(const std::string& native, uint16_t mode) {
             default: flags |= O_RDONLY; break;
         }
     }
-    UniqueFd fd(::open(native.c_str(), flags, 0666));
+    // A private file is never readable by others, not even for a moment.
+    UniqueFd fd(::open(native.c_str(), flags, mode == fmCreatePrivate ? 0600 : 0666));
     if (fd.get() < 0 && !creating && (mode & 0x3) == fmOpenWrite)
         fd.reset(::open(native.c_str(), O_CLOEXEC | O_WRONLY));
     if (fd.get() < 0) return -1;
@@ -137,7 +141,7 @@ int OpenNative(const std::string& native, uint16_t mode) {
     // A file without write bits is read-only; the owner's privileges (root) must not
     // let a write through where Windows would refuse it.
     const bool writes = creating || (mode & 0x3) != fmOpenRead;
-    if (writes && mode != fmCreateNew && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return -1;
+    if (writes && !createNew && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return -1;
 
     const ShareRequest share = ShareFor(mode);
     if (!ShareAllows(fd.get(), share)) return -1;
@@ -148,17 +152,16 @@ int OpenNative(const std::string& native, uint16_t mode) {
 
 }  // namespace
 
-struct TFileStream::Impl {
-    int fd = -1;
-};
-
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_(fileName), impl_(new Impl) {
     impl_->fd = OpenNative(platform::ToNativePath(fileName), mode);
     if (impl_->fd < 0) {
-        if (mode == fmCreate || mode == fmCreateNew) throw EFCreateError(fileName);
+        if (mode == fmCreate || mode == fmCreateNew || mode == fmCreatePrivate) throw EFCreateError(fileName);
         throw EFOpenError(fileName);
     }
 }
+
+TFileStream::TFileStream(const std::string& fileName, std::unique_ptr<Impl> impl)
+    : fileName_(fileName), impl_(std::move(impl)) {}
 
 TFileStream::~TFileStream() {
     if (impl_ && impl_->fd >= 0) ::close(impl_->fd);
@@ -184,7 +187,10 @@ int32_t TFileStream::Write(const void* buffer, int32_t count) {
     while (done < count) {
         const ssize_t n = ::write(impl_->fd, p + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            impl_->writeError = n < 0 ? errno : 0;
+            break;
+        }
         done += static_cast<int32_t>(n);
     }
     return done;
@@ -208,4 +214,10 @@ bool TFileStream::SetLastWriteDos(uint32_t dosDateTime) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = t;
     return futimens(impl_->fd, times) == 0;
+}
+
+std::string TFileStream::WriteFailureText() const {
+    std::string text = "Cannot write to file " + fileName_;
+    if (impl_->writeError != 0) text += std::string(": ") + std::strerror(impl_->writeError);
+    return text;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/dos_date_time.h"
 #include "platform/stream.h"
+#include "platform/win32/file_handle.h"
 #include "platform/win32/handle.h"
 
 using platform::win32::UniqueFile;
@@ -27,10 +28,11 @@ DWORD ShareFor(uint16_t mode) {
 }
 
 HANDLE OpenHandle(const std::string& fileName, uint16_t mode) {
-    if (mode == fmCreate || mode == fmCreateNew) {
-        // CREATE_NEW fails on any existing name, a link included.
+    if (mode == fmCreate || mode == fmCreateNew || mode == fmCreatePrivate) {
+        // CREATE_NEW fails on any existing name, a link included. A private file lives
+        // in the user's own temporary folder, whose permissions already keep others out.
         return CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           mode == fmCreateNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           mode == fmCreate ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     return CreateFileA(fileName.c_str(), AccessFor(mode), ShareFor(mode), nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -38,17 +40,16 @@ HANDLE OpenHandle(const std::string& fileName, uint16_t mode) {
 
 }  // namespace
 
-struct TFileStream::Impl {
-    UniqueFile handle;
-};
-
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_(fileName), impl_(new Impl) {
     impl_->handle = UniqueFile(OpenHandle(fileName, mode));
     if (!impl_->handle) {
-        if (mode == fmCreate || mode == fmCreateNew) throw EFCreateError(fileName);
+        if (mode == fmCreate || mode == fmCreateNew || mode == fmCreatePrivate) throw EFCreateError(fileName);
         throw EFOpenError(fileName);
     }
 }
+
+TFileStream::TFileStream(const std::string& fileName, std::unique_ptr<Impl> impl)
+    : fileName_(fileName), impl_(std::move(impl)) {}
 
 TFileStream::~TFileStream() = default;
 
@@ -62,7 +63,10 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
 int32_t TFileStream::Write(const void* buffer, int32_t count) {
     if (count <= 0) return 0;
     DWORD done = 0;
-    if (!WriteFile(impl_->handle.get(), buffer, static_cast<DWORD>(count), &done, nullptr)) return 0;
+    if (!WriteFile(impl_->handle.get(), buffer, static_cast<DWORD>(count), &done, nullptr)) {
+        impl_->writeError = GetLastError();
+        return 0;
+    }
     return static_cast<int32_t>(done);
 }
 
@@ -93,3 +97,25 @@ bool TFileStream::SetLastWriteDos(uint32_t dosDateTime) {
         return false;
     return SetFileTime(impl_->handle.get(), nullptr, nullptr, &written) != 0;
 }
+
+std::string TFileStream::WriteFailureText() const {
+    std::string text = "Cannot write to file " + fileName_;
+    if (impl_->writeError != 0) text += ": " + platform::win32::SystemErrorText(impl_->writeError);
+    return text;
+}
+
+namespace platform::win32 {
+
+std::string SystemErrorText(DWORD code) {
+    char* buffer = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = n && buffer ? std::string(buffer, n) : "error " + std::to_string(code);
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
+}  // namespace platform::win32

@@ -34,7 +34,6 @@ struct TFaultCase {
     std::vector<uint8_t> Archive;
     std::string Key;  // what the extraction is given
     std::vector<std::string> Failing;
-    int32_t PartialSize;  // bytes left in each failing file
     std::string Text;
 };
 
@@ -47,7 +46,7 @@ const std::vector<uint8_t> kC = Text(700);
 TFaultCase MakeFault(Fault kind) {
     TBuildOptions options;
     options.BlockSize = 1024;
-    TFaultCase c{kind, {}, "", {"b.bin"}, 1024, ""};
+    TFaultCase c{kind, {}, "", {"b.bin"}, ""};
     if (kind == Fault::BadCRC) {
         options.Level = 0;
         auto built = BuildArchive({{"a.txt", kA}, {"b.bin", kB}, {"c.txt", kC}}, options);
@@ -59,7 +58,6 @@ TFaultCase MakeFault(Fault kind) {
         c.Archive = BuildArchive({{"a.txt", kA}, {"b.bin", kB}, {"c.txt", kC}}, options).Bytes;
         c.Key = "the-wrong-key";
         c.Failing = {"a.txt", "b.bin", "c.txt"};
-        c.PartialSize = 0;
         c.Text = "The file could not be decrypted. You entered a bad key";
     } else {
         auto built = BuildArchive({{"a.txt", kA}, {"b.bin", kB}, {"c.txt", kC}}, options);
@@ -112,8 +110,9 @@ protected:
     void ExpectPassedOver() {
         const std::string t = dir / "t\\";
         for (const auto& [name, bytes] : {std::pair{"a.txt", kA}, std::pair{"b.bin", kB}, std::pair{"c.txt", kC}}) {
+            // A file that failed part way is not left under its name.
             if (Contains(c.Failing, name))
-                EXPECT_EQ(ReadFileBytes(t + name).size(), static_cast<size_t>(c.PartialSize)) << name;
+                EXPECT_FALSE(platform::FileExists(t + name)) << name;
             else
                 EXPECT_EQ(ReadFileBytes(t + name), bytes) << name;
         }
@@ -128,7 +127,7 @@ protected:
 
 }  // namespace
 
-TEST_P(ExtractorBlockFaults, ContinuePassesTheFileOverAndLeavesItPartlyWritten) {
+TEST_P(ExtractorBlockFaults, ContinuePassesTheFileOverAndLeavesNoPartOfIt) {
     ex->SetErrorAction(eaContinue);
     TDialogRecorder dialogs;
     ex->ExtractAll();
@@ -146,8 +145,9 @@ TEST_P(ExtractorBlockFaults, AbortLetsTheFailureThroughUnchanged) {
         EXPECT_EQ(e.what(), c.Text);
     }
     const std::string first = c.Failing.front();
-    EXPECT_EQ(ReadFileBytes(dir / ("t\\" + first)).size(), static_cast<size_t>(c.PartialSize));
+    EXPECT_FALSE(platform::FileExists(dir / ("t\\" + first)));
     EXPECT_FALSE(platform::FileExists(dir / "t\\c.txt"));
+    EXPECT_EQ(ListTree(dir / "t\\").size(), Contains(c.Failing, "a.txt") ? 0u : 1u) << "no temporary file stays";
     EXPECT_EQ(ex->OperationLevel(), 0);
 }
 

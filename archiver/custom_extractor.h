@@ -23,6 +23,7 @@
 #include "archiver/archiver_exceptions.h"
 #include "archiver/archiver_root.h"
 #include "archiver/sfx_generator.h"
+#include "platform/exit_cleanup.h"
 
 // What happens to an entry whose destination file exists (or does not).
 enum TRestoreAction : uint8_t { raOverwrite, raSkip, raUpdate, raAsk, raExistingOnly, raUpdateExisting };
@@ -187,4 +188,6 @@ private:
     // stream that claimed it until the entry step has written it.
     std::string FSolidTempName;
     std::unique_ptr<TFileStream> FSolidClaim;
+    // Removes that file also when a signal ends the process.
+    std::unique_ptr<platform::TRemoveAtAbnormalExit> FSolidCleanup;
 };

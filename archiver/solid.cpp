@@ -97,6 +97,7 @@ void TCustomExtractor::ClaimSolidTempFile() {
             // It will hold the deciphered inner archive: nobody else may read it.
             FSolidClaim = std::make_unique<TFileStream>(name, fmCreatePrivate);
             FSolidTempName = name;
+            FSolidCleanup = std::make_unique<platform::TRemoveAtAbnormalExit>(name);
             return;
         } catch (const EStreamError&) {
         }
@@ -115,4 +116,5 @@ void TCustomExtractor::RemoveSolidTempFile() noexcept {
         // Nothing more can be done; the name is forgotten either way.
     }
     FSolidTempName.clear();
+    FSolidCleanup.reset();
 }

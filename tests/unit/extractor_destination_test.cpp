@@ -276,6 +276,33 @@ TEST(ExtractorDestination, SolidTemporaryFileIsOwnerOnlyWhileItIsWritten) {
     EXPECT_TRUE(ListTree(dir / "tmp\\").empty());
 }
 
+// A process ended by a termination signal while a solid archive is open takes the
+// deciphered temporary file with it.
+TEST(ExtractorDestination, SolidTemporaryFileGoesWhenASignalEndsTheProcess) {
+    TScratchFolder dir;
+    MakeFolder(dir / "src");
+    MakeFile(dir / "src\\a.bin", NoiseBytes(3000, 5));
+    TWriterOptions options;
+    options.Solid = true;
+    WriteArchive(dir / "solid.arc", {dir / "src"}, options);
+    MakeFolder(dir / "tmp");
+    TTempFolderScope temp(dir / "tmp\\");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto ex = ExtractorFor(dir / "solid.arc", dir / "t\\", eaAbort);
+        ex->Open();
+        if (ListTree(dir / "tmp\\").size() != 1) ::_exit(3);
+        ::raise(SIGTERM);
+        ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(ListTree(dir / "tmp\\").empty());
+}
+
 // A write that the system refuses names the file and the system's reason. The file
 // size limit stands in for a full disk; it is set in a child process only.
 TEST(ExtractorDestination, AFailedWriteNamesTheFileAndTheSystemsReason) {

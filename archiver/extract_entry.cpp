@@ -189,10 +189,11 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
                 CopyStream(*earlier, aside.Stream(), buffer);
             }
             ReadFileData(aside.Stream());
-            ++FFilesDone;
             aside.Stream().SetLastWriteDos(DateTimeToDosDateTime(entry.FileDate));
             folder->SetFinalAttributes(aside.Stream(), static_cast<uint32_t>(entry.Attributes), existing);
             aside.Commit(name);
+            // Counted once it is in place: a file that could not take its name is passed over.
+            ++FFilesDone;
         }
         if (OnFileExtracted) OnFileExtracted(this, entry, folderPath);
         CheckSegmentEnd();

@@ -96,21 +96,43 @@ int64_t SegmentNeed(const TArchiveHeader& header, const TWriterItem& item, int32
 void CheckSegmentSize(const TWriterOptions& o, const TArchiveHeader& header, int64_t prefix,
                       const std::vector<TWriterItem>& items, bool encrypted) {
     if (o.SegmentSize <= 0) return;
-    int64_t need = HeaderSize(header);
-    std::string what = "a header";
-    for (const auto& item : items) {
-        const int64_t n = SegmentNeed(header, item, o.BlockSize, encrypted);
-        if (n > need) {
-            need = n;
-            what = "a header, the record of " + item.StoredName + " and one block";
+    const auto needFor = [&](int32_t blockSize, std::string* what) {
+        int64_t need = HeaderSize(header);
+        if (what) *what = "a header";
+        for (const auto& item : items) {
+            const int64_t n = SegmentNeed(header, item, blockSize, encrypted);
+            if (n > need) {
+                need = n;
+                if (what) *what = "a header, the record of " + item.StoredName + " and one block";
+            }
         }
+        return need;
+    };
+    const auto fits = [&](int64_t need) { return o.SegmentSize >= need + prefix && kMaxPosition >= need; };
+    std::string what;
+    const int64_t need = needFor(o.BlockSize, &what);
+    if (fits(need)) return;
+
+    std::string text = "The segment size " + std::to_string(o.SegmentSize) + " is too small: a segment must hold " +
+                       what + ", at least " + std::to_string(need) + " bytes";
+    if (prefix > 0) text += " (" + std::to_string(need + prefix) + " for the first, which holds the stub)";
+    // Smaller blocks are what a publisher can change short of larger media: offer the
+    // largest block size that fits, in whole KiB.
+    int32_t fitting = 0;
+    if (fits(needFor(kMinBlockSize, nullptr))) {
+        int32_t low = kMinBlockSize, high = o.BlockSize;  // low fits, high does not
+        while (high - low > 1) {
+            const int32_t middle = low + (high - low) / 2;
+            (fits(needFor(middle, nullptr)) ? low : high) = middle;
+        }
+        fitting = low - low % 1024;
+        text += "; with a block size of " + std::to_string(fitting) + " bytes it fits";
+    } else {
+        text += "; even with the smallest block size, " + std::to_string(kMinBlockSize) +
+                " bytes, a segment must hold at least " + std::to_string(needFor(kMinBlockSize, nullptr) + prefix) +
+                " bytes";
     }
-    if (o.SegmentSize < need + prefix || std::min(o.SegmentSize, kMaxPosition) < need) {
-        std::string text = "The segment size " + std::to_string(o.SegmentSize) + " is too small: a segment must hold " +
-                           what + ", at least " + std::to_string(need) + " bytes";
-        if (prefix > 0) text += " (" + std::to_string(need + prefix) + " for the first, which holds the stub)";
-        throw EArchiveWriter(text);
-    }
+    throw ESegmentTooSmall(text, fitting);
 }
 
 TFileEntry EntryFor(const TWriterItem& item, bool encrypted) {

@@ -23,6 +23,16 @@ public:
     const char* ClassName() const noexcept override { return "EArchiveWriter"; }
 };
 
+// A segment size too small for one block; FittingBlockSize is the largest block size
+// (whole KiB) with which it would fit, 0 when none does.
+class ESegmentTooSmall : public EArchiveWriter {
+public:
+    ESegmentTooSmall(const std::string& text, int32_t fittingBlockSize)
+        : EArchiveWriter(text), FittingBlockSize(fittingBlockSize) {}
+    const char* ClassName() const noexcept override { return "ESegmentTooSmall"; }
+    int32_t FittingBlockSize;
+};
+
 constexpr int32_t kMinBlockSize = 1024;
 constexpr int32_t kMaxBlockSize = kLargestBlockSize;
 constexpr int32_t kDefaultBlockSize = 65536;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <set>
+#include <map>
 
 #include "archiver/archive_writer.h"
 #include "archiver/support/datetime.h"
@@ -109,14 +109,18 @@ private:
     }
 
     void Add(TWriterItem item) {
-        if (!names_.insert(FoldCase(item.StoredName)).second)
-            throw EArchiveWriter("Two inputs would be stored under the same name " + item.StoredName);
+        // Windows folds the case of names: a second file would overwrite the first.
+        const auto [at, added] = names_.emplace(FoldCase(item.StoredName), item.SourcePath);
+        if (!added)
+            throw EArchiveWriter("Two inputs would be stored under the same name " + item.StoredName + ": " +
+                                 at->second + " and " + item.SourcePath +
+                                 " (Windows does not tell names apart by case); rename one of them");
         items_.push_back(std::move(item));
     }
 
     const std::function<bool(const std::string&)>& skip_;
     std::vector<TWriterItem> items_;
-    std::set<std::string> names_;
+    std::map<std::string, std::string> names_;  // folded stored name -> source path
 };
 
 }  // namespace

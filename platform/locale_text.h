@@ -41,6 +41,11 @@ std::string ToAnsiText(const std::string& text);
 bool AnsiToLocaleText(const std::string& ansi, std::string& out);
 bool LocaleTextToAnsi(const std::string& text, std::string& out);
 
+// True when the text reads as characters of the terminal's encoding (a file written in
+// another encoding may not), and that encoding's name ("UTF-8", "code page 1250").
+bool IsLocaleText(const std::string& text);
+std::string LocaleEncodingName();
+
 // The text of codePage in UTF-16; a byte that stands for no character becomes U+FFFD.
 std::u16string ToUtf16(const std::string& text, uint32_t codePage = kAnsiCodePage);
 

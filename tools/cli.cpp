@@ -213,11 +213,21 @@ std::string ReadKeyFile(const std::string& path) {
     // it in the ANSI code page, as a key typed on Windows comes.
     std::string key;
     const bool converted = platform::LocaleTextToAnsi(line, key);
+    const bool encoded = converted || platform::IsLocaleText(line);
     crypto::SecureWipe(line);
     if (!converted) {
         crypto::SecureWipe(key);
-        throw Exception("The first line of the key file " + path + " has a character that code page " +
-                        std::to_string(platform::AnsiCodePage()) + " lacks");
+        const std::string codePage = std::to_string(platform::AnsiCodePage());
+        // Bytes that read as no character mean a file saved in another encoding (a
+        // Windows editor's code page, typically), not a key this code page cannot hold.
+        if (!encoded)
+            throw Exception("The key file " + path + " is not text in this system's encoding (" +
+                            platform::LocaleEncodingName() + "): save it as " + platform::LocaleEncodingName() +
+                            " text, for example from code page " + codePage + " with: iconv -f CP" + codePage +
+                            " -t " + platform::LocaleEncodingName() + " " + path + " > key-" +
+                            platform::LocaleEncodingName() + ".txt");
+        throw Exception("The first line of the key file " + path + " has a character that code page " + codePage +
+                        " lacks; give the code page the key was made for with --code-page");
     }
     return key;
 }

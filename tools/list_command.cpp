@@ -1,4 +1,5 @@
 // archiver list ARCHIVE [--json] : the entries of an archive.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@ const std::string kListHelp = std::string(
     "Usage: archiver list ARCHIVE [OPTIONS]\n"
     "\n"
     "Lists the entries of ARCHIVE (split archives: name segment 1; solid archives are\n"
-    "listed by their content): name, size, stored size, date, attributes and flags.\n"
+    "listed by their content): name, size, packed size, ratio (packed per 100 bytes),\n"
+    "date, attributes (R read-only, H hidden, S system, D folder, A archive) and\n"
+    "flags (dir folder, last last part, enc enciphered), then a total line.\n"
     "\n"
     "Options:\n"
     "  --json             one JSON document instead of a table\n") +
@@ -22,6 +25,54 @@ const std::string kListHelp = std::string(
     "  -h, --help         show this text\n"
     "\n"
     "Exit codes: 0 listed, 1 failed, 2 bad usage.\n";
+
+// Characters the terminal shows for a text of its encoding (UTF-8 continuation bytes
+// take no column), so that the columns after a name line up.
+size_t Columns(const std::string& text) {
+    size_t n = 0;
+    for (const unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Packed bytes per hundred original ones; "-" when nothing was there to pack.
+std::string Ratio(long long size, long long packed) {
+    if (size <= 0) return "-";
+    return std::to_string((packed * 100 + size / 2) / size) + "%";
+}
+
+void PrintTable(const std::vector<TFileEntry>& entries) {
+    long long total = 0, packed = 0;
+    int files = 0, folders = 0;
+    std::vector<std::string> names;
+    for (const TFileEntry& e : entries) {
+        names.push_back(Shown(e.Name));
+        total += e.FileSizes.Size;
+        packed += e.FileSizes.StoredSize;
+        ++((e.Flags & efFolder) ? folders : files);
+    }
+    std::string count = std::to_string(files) + (files == 1 ? " file" : " files");
+    if (folders) count += ", " + std::to_string(folders) + (folders == 1 ? " folder" : " folders");
+    size_t width = Columns(count);
+    for (const auto& name : names) width = std::max(width, Columns(name));
+
+    const auto cells = [&](const std::string& name, const std::string& size, const std::string& packedSize,
+                           const std::string& ratio) {
+        const std::string pad(width - std::min(width, Columns(name)), ' ');
+        std::printf("%s%s  %12s %12s %6s", name.c_str(), pad.c_str(), size.c_str(), packedSize.c_str(), ratio.c_str());
+    };
+    cells("Name", "Size", "Packed", "Ratio");
+    std::printf("  %-19s  %-5s  %s\n", "Date", "Attr", "Flags");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TFileEntry& e = entries[i];
+        cells(names[i], std::to_string(e.FileSizes.Size), std::to_string(e.FileSizes.StoredSize),
+              (e.Flags & efFolder) ? "-" : Ratio(e.FileSizes.Size, e.FileSizes.StoredSize));
+        std::printf("  %-19s  %-5s  %s\n", IsoDateTime(e.FileDate).c_str(), AttributeLetters(e.Attributes).c_str(),
+                    FlagWords(e.Flags).c_str());
+    }
+    std::printf("%s\n", std::string(width + 2 + 12 + 1 + 12 + 1 + 6, '-').c_str());
+    cells(count, std::to_string(total), std::to_string(packed), Ratio(total, packed));
+    std::printf("\n");
+}
 
 }  // namespace
 
@@ -56,15 +107,6 @@ int RunList(const TCommandArgs& args) {
         return kExitSuccess;
     }
 
-    std::printf("%12s %12s  %-19s  %-6s %-9s %s\n", "Size", "Stored", "Date", "Attr", "Flags", "Name");
-    long long total = 0, stored = 0;
-    for (const TFileEntry& e : entries) {
-        std::printf("%12d %12d  %-19s  %-6s %-9s %s\n", e.FileSizes.Size, e.FileSizes.StoredSize,
-                    IsoDateTime(e.FileDate).c_str(), AttributeLetters(e.Attributes).c_str(),
-                    FlagWords(e.Flags).c_str(), Shown(e.Name).c_str());
-        total += e.FileSizes.Size;
-        stored += e.FileSizes.StoredSize;
-    }
-    std::printf("%12lld %12lld  %zu %s\n", total, stored, entries.size(), entries.size() == 1 ? "entry" : "entries");
+    PrintTable(entries);
     return kExitSuccess;
 }

@@ -6,8 +6,10 @@
 
 #include "platform/exceptions.h"
 #include "platform/locale_text.h"
+#include "platform/system.h"
 #include "tools/cli.h"
 #include "tools/commands.h"
+#include "varnel_version.h"
 
 namespace {
 
@@ -27,7 +29,21 @@ const TCommand kCommands[] = {
 void PrintUsage(std::FILE* out) {
     std::fprintf(out, "Usage: archiver COMMAND [ARGUMENTS...]\n\nCommands:\n");
     for (const auto& command : kCommands) std::fprintf(out, "  %-10s %s\n", command.Name, command.Summary);
-    std::fprintf(out, "\n'archiver COMMAND --help' describes a command.\n");
+    std::fprintf(out,
+                 "\nOptions:\n"
+                 "  -h, --help         show this text\n"
+                 "  --version          show the version\n"
+                 "\n'archiver COMMAND --help' describes a command.\n");
+}
+
+// A file whose name lost characters on the way between the archive's code page and the
+// file system: the name shows '?' (which no Windows name holds) or a character that the
+// terminal cannot show. Almost always the archive was packed in another code page.
+bool NameLostCharacters(const std::exception& e) {
+    if (!dynamic_cast<const EFOpenError*>(&e) && !dynamic_cast<const EFCreateError*>(&e)) return false;
+    const std::string text = e.what();
+    std::string shown;
+    return text.find('?') != std::string::npos || !platform::AnsiToLocaleText(text, shown);
 }
 
 }  // namespace
@@ -43,6 +59,10 @@ int main(int argc, char** argv) {
         PrintUsage(stdout);
         return kExitSuccess;
     }
+    if (args[0] == "--version") {
+        std::printf("archiver (Varnel HTML Editor installer) %s\n", VARNEL_VERSION_TEXT);
+        return kExitSuccess;
+    }
     for (const auto& command : kCommands) {
         if (args[0] != command.Name) continue;
         const TCommandArgs rest(args.begin() + 1, args.end());
@@ -56,6 +76,12 @@ int main(int argc, char** argv) {
             return kExitFailure;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "archiver %s: %s\n", command.Name, Shown(e.what()).c_str());
+            if (NameLostCharacters(e))
+                std::fprintf(stderr,
+                             "A name has a character that code page %u or this system's encoding (%s) lacks, shown "
+                             "as '?'. Archives hold names in a Windows code page: give the one the names are in "
+                             "with --code-page N (1250 for Czech and other Central European names, 1251 Cyrillic).\n",
+                             static_cast<unsigned>(platform::AnsiCodePage()), platform::LocaleEncodingName().c_str());
             return kExitFailure;
         }
     }

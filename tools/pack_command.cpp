@@ -82,8 +82,13 @@ int RunPack(const TCommandArgs& args) {
     for (size_t i = 1; i < parsed.Positional.size(); ++i) inputs.push_back(EnginePath(parsed.Positional[i]));
 
     TProgressBar bar("Packing");
-    const TWriterResult result =
-        WriteArchive(archive, inputs, options, [&](int64_t done, int64_t total) { bar.Update(done, total); });
+    TWriterResult result;
+    try {
+        result = WriteArchive(archive, inputs, options, [&](int64_t done, int64_t total) { bar.Update(done, total); });
+    } catch (const ESegmentTooSmall& e) {
+        if (e.FittingBlockSize == 0) throw;
+        throw Exception(e.Message() + " (--block-size " + std::to_string(e.FittingBlockSize / 1024) + "K)");
+    }
     bar.Finish();
 
     std::printf("Packed %d %s (%s, stored in %s) into %s\n", result.FileCount,

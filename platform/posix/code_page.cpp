@@ -277,6 +277,17 @@ bool LocaleTextToAnsi(const std::string& text, std::string& out) {
     return Convert(posix::LocaleEncoding(), IconvName(AnsiCodePage()), text, out, nullptr);
 }
 
+bool IsLocaleText(const std::string& text) {
+    if (IsAscii(text)) return true;
+    std::string converted;
+    const bool valid = Convert(posix::LocaleEncoding(), "UTF-16LE", text, converted, nullptr);
+    // The text may be a key: its copy goes as the original would.
+    for (volatile char& c : converted) c = 0;
+    return valid;
+}
+
+std::string LocaleEncodingName() { return posix::LocaleEncoding(); }
+
 std::u16string ToUtf16(const std::string& text, uint32_t codePage) {
     std::u16string result;
     if (IsAscii(text)) {

@@ -3,6 +3,8 @@
 // through UTF-16.
 #include <windows.h>
 
+#include <string>
+
 #include "platform/locale_text.h"
 #include "platform/system.h"
 
@@ -62,6 +64,11 @@ bool LocaleTextToAnsi(const std::string& text, std::string& out) {
     out = text;
     return true;
 }
+
+// The terminal speaks the ANSI code page, which the tool's texts are in already.
+bool IsLocaleText(const std::string&) { return true; }
+
+std::string LocaleEncodingName() { return "code page " + std::to_string(GetACP()); }
 
 std::u16string ToUtf16(const std::string& text, uint32_t codePage) {
     const std::wstring wide = Wide(text, codePage == kAnsiCodePage ? CP_ACP : codePage);

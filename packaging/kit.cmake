@@ -1,0 +1,23 @@
+# The publisher's kit: `cmake --build --preset win32 --target package` writes
+# varnel-setup-kit-VERSION-win32.zip with setup.exe and archiver.exe, a sample install
+# script and the publisher's guide.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(sample_script ${CMAKE_BINARY_DIR}/kit/install.ini)
+add_custom_command(
+  OUTPUT ${sample_script}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_sample.py install-ini ${sample_script}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample.py
+  COMMENT "Writing the sample install.ini")
+add_custom_target(sample_script ALL DEPENDS ${sample_script})
+
+install(TARGETS setup archiver_tool RUNTIME DESTINATION .)
+install(FILES ${sample_script} DESTINATION .)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/publisher-guide.md DESTINATION . RENAME README.md)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME varnel-setup-kit)
+set(CPACK_PACKAGE_VENDOR "Varnel")
+set(CPACK_SYSTEM_NAME win32)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)

@@ -42,7 +42,7 @@ else
 fi
 
 guide=$kitdir/README.md
-for words in "--code-page 1250" '$$$*$$$' "--segment-size" "--key-file" "archiver test"; do
+for words in "--code-page 1250" '$$$*$$$' "--segment-size" "--key-file" "/VERYSILENT" "archiver test"; do
   grep -qF -- "$words" "$guide" || fail "the guide covers '$words'"
 done
 

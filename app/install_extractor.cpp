@@ -3,7 +3,10 @@
 #include <exception>
 #include <utility>
 
+#include "app/install_transaction.h"
 #include "archiver/extractor.h"
+#include "archiver/support/dialogs.h"
+#include "archiver/support/files.h"
 #include "archiver/support/paths.h"
 #include "platform/files.h"
 #include "platform/stream.h"
@@ -29,6 +32,23 @@ TExtractor* CreateWizardExtractor(TComponent* owner, std::function<void(TCompone
 namespace {
 
 std::string SizeText(int64_t size) { return std::to_string(size) + " bytes"; }
+
+// What the engine refuses to extract at all ("..", a colon past the drive), and names
+// no file system takes (control characters): such an entry gets no folders and no
+// staging here, and is left to the engine, which writes nothing for it.
+bool EngineRefuses(const std::string& name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (static_cast<unsigned char>(name[i]) < 32) return true;
+        if (name[i] == ':' && i != 1) return true;
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t end = name.find_first_of("\\/", start);
+        if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
 
 // Overwrites key characters before the text goes.
 void Wipe(std::string& text) {
@@ -141,6 +161,10 @@ private:
         int64_t Size = 0;
         bool Existed = false;
     };
+    struct TStaged {
+        std::string Staged;
+        std::string Dest;
+    };
 
     void Note(const std::string& line) const {
         if (job_.Note) job_.Note(line);
@@ -150,10 +174,15 @@ private:
         if (!failure_) failure_ = TRunOutcome{code, reason};
     }
 
-    void ExtractFile(const TFileEntry& entry, const std::string& dest, bool& accept) {
+    void ExtractFile(const TFileEntry& entry, std::string& dest, bool& accept) {
         SettleEntry();
+        staged_.reset();
+        TInstallTransaction* transaction = job_.Transaction;
+        if (transaction && EngineRefuses(entry.Name)) return;
+        const std::string folder = AppendTrailingBackslash(dest);
+        if (transaction) transaction->MakeFolders(folder);
         if ((entry.Flags & efFolder) != 0) return;
-        const std::string path = AppendTrailingBackslash(dest) + ExtractFileName(entry.Name);
+        const std::string path = folder + ExtractFileName(entry.Name);
         const bool existed = platform::FileExists(path);
         if (job_.Unattended && existed && !job_.Overwrite) {
             accept = false;
@@ -161,12 +190,37 @@ private:
             return;
         }
         pending_ = TPending{path, entry.FileSizes.Size, existed};
+        if (!transaction) return;
+        if (existed && !job_.Overwrite && !ConfirmOverwrite(entry, path)) {
+            accept = false;
+            return;
+        }
+        dest = transaction->Staging(folder);
+        staged_ = TStaged{dest + ExtractFileName(entry.Name), path};
+    }
+
+    // The engine's overwrite question, as the engine asks it for the file in place.
+    bool ConfirmOverwrite(const TFileEntry& entry, const std::string& path) {
+        if (yesToAll_) return true;
+        const int answer = QueryOverwrite(ShortenPath(path, 50), ShortenPath(entry.Name, 50), GetFileSizeByName(path),
+                                          entry.FileSizes.Size, GetFileDateTime(path), entry.FileDate);
+        if (answer == qrCancel) throw EAbort();
+        yesToAll_ = answer == qrYesToAll;
+        return answer == qrYes || yesToAll_;
     }
 
     void FileExtracted(const TFileEntry& entry, const std::string& folder) {
         // The inner archive of a solid one, unpacked into a temporary file.
         if (extractor_.State().Contains(asFirstHalf)) return;
-        Note("Written: " + folder + ExtractFileName(entry.Name) + " (" + SizeText(entry.FileSizes.Size) + ")");
+        std::string path = folder + ExtractFileName(entry.Name);
+        if (staged_) {
+            // Complete, checked and closed: now it may take its place.
+            const TStaged staged = *staged_;
+            staged_.reset();
+            job_.Transaction->Place(staged.Staged, staged.Dest, entry.FileSizes.Size);
+            path = staged.Dest;
+        }
+        Note("Written: " + path + " (" + SizeText(entry.FileSizes.Size) + ")");
         pending_.reset();
     }
 
@@ -202,6 +256,8 @@ private:
     const TExtractionJob& job_;
     bool recognised_ = false;
     std::optional<TPending> pending_;
+    std::optional<TStaged> staged_;
+    bool yesToAll_ = false;
     std::optional<TRunOutcome> failure_;
 };
 
@@ -209,8 +265,9 @@ private:
 
 TExtractionResult ExtractInto(TExtractor& extractor, const TExtractionJob& job, TRunOutcome& failure) {
     // Unattended, an existing file is kept by OnExtractFile; raSkip would keep it too,
-    // so no question can ever come up.
-    extractor.SetRestoreAction(job.Overwrite ? raOverwrite : job.Unattended ? raSkip : raAsk);
+    // so no question can ever come up. Through a transaction the engine writes into
+    // staging folders, where nothing exists, and the question is asked beforehand.
+    extractor.SetRestoreAction(job.Overwrite || job.Transaction ? raOverwrite : job.Unattended ? raSkip : raAsk);
     extractor.SetExtractPath(job.TargetFolder);
     extractor.SetFileName(job.ArchivePath);
     TExtractionWatch watch(extractor, job);
@@ -226,4 +283,27 @@ TExtractionResult ExtractInto(TExtractor& extractor, const TExtractionJob& job, 
     result.Failure = watch.Failure();
     result.ArchiveSize = extractor.Header().ArchiveInfo.Size;
     return result;
+}
+
+std::vector<TPlannedFile> SurveyArchive(TExtractor& extractor, const TExtractionJob& job, TRunOutcome& failure) {
+    extractor.SetExtractPath(job.TargetFolder);
+    extractor.SetFileName(job.ArchivePath);
+    TExtractionWatch watch(extractor, job);
+    std::vector<TPlannedFile> files;
+    const std::string target = AppendTrailingBackslash(job.TargetFolder);
+    extractor.OnEnumeration = [&files, &target](TComponent*, const TFileEntry& entry) {
+        if ((entry.Flags & efFolder) != 0 || EngineRefuses(entry.Name)) return;
+        // Stored drives (rare) are counted on the target's drive.
+        const std::string name = entry.Name.size() > 2 && entry.Name[1] == ':' ? entry.Name.substr(3) : entry.Name;
+        files.push_back({target + name, entry.FileSizes.Size});
+    };
+    try {
+        extractor.EnumerateFiles();
+    } catch (...) {
+        extractor.OnEnumeration = nullptr;
+        failure = watch.FailureFor(std::current_exception());
+        throw;
+    }
+    extractor.OnEnumeration = nullptr;
+    return files;
 }

@@ -6,11 +6,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/run_outcome.h"
 
 class TComponent;
 class TExtractor;
+class TInstallTransaction;
 
 // The extractor with the settings stored with the wizard window, its progress event
 // calling progress.
@@ -27,7 +29,22 @@ struct TExtractionJob {
     std::optional<std::string> KeyFile;
     // One line for the run log per file written, kept or failed.
     std::function<void(const std::string&)> Note;
+    // When set, every file is written into the run's staging folder beside its place
+    // and put in place when complete, its folders made and what it replaces kept,
+    // all through the transaction; the overwrite question is then asked here, as the
+    // engine would ask it, since the engine only ever sees the staging folder.
+    TInstallTransaction* Transaction = nullptr;
 };
+
+// A file of the archive where the installation will put it.
+struct TPlannedFile {
+    std::string Path;
+    int64_t Size = 0;
+};
+
+// Every file entry of the archive with its destination, before anything is written;
+// failures as for ExtractInto.
+std::vector<TPlannedFile> SurveyArchive(TExtractor& extractor, const TExtractionJob& job, TRunOutcome& failure);
 
 struct TExtractionResult {
     // Unset when every file was written or kept.

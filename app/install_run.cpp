@@ -5,15 +5,24 @@
 
 #include <windows.h>
 
+#include <exception>
+#include <optional>
+
+#include "app/busy_window.h"
 #include "app/executable_folder.h"
+#include "app/forms/application.h"
 #include "app/forms/message_dialog.h"
 #include "app/install_extractor.h"
+#include "app/install_messages.h"
+#include "app/install_preflight.h"
+#include "app/install_transaction.h"
 #include "app/forms/shell_link.h"
 #include "app/forms/trace.h"
 #include "app/setup_run.h"
 #include "app/shortcuts.h"
 #include "app/uninstall_registration.h"
 #include "app/wizard_form.h"
+#include "platform/exceptions.h"
 #include "platform/system.h"
 
 namespace {
@@ -25,14 +34,31 @@ bool FolderExists(const std::string& path) {
 
 }  // namespace
 
-bool ConfirmTargetFolder(const std::string& folder, TRunOutcome& refusal) {
+TRunOutcome OutcomeOfStop(const std::exception_ptr& stop) {
+    try {
+        std::rethrow_exception(stop);
+    } catch (const EAbort&) {
+        return {TExitCode::Cancelled, "cancelled in a dialog"};
+    } catch (const std::exception& e) {
+        return {TExitCode::CopyFailed, e.what()};
+    } catch (...) {
+    }
+    return {TExitCode::CopyFailed, "unknown error"};
+}
+
+bool ConfirmTargetFolder(const std::string& folder, TRunOutcome& refusal, TInstallTransaction* transaction) {
     if (FolderExists(folder)) return true;
     if (MessageDlg("Adres\xE1\xF8 " + folder + " neexistuje! Chcete jej vytvo\xF8it?", TMsgDlgType::mtConfirmation,
                    mbYes | mbNo) != mrYes) {
         refusal = {TExitCode::Cancelled, "the user chose not to make the target folder " + folder};
         return false;
     }
-    if (CreateDirectoryA(folder.c_str(), nullptr)) return true;
+    // A path the journal cannot hold (an empty one) fails as the system would.
+    try {
+        if (transaction ? transaction->MakeFolder(folder) : CreateDirectoryA(folder.c_str(), nullptr) != 0)
+            return true;
+    } catch (const EInstallStep&) {
+    }
     refusal = {TExitCode::TargetFailed, "the target folder " + folder + " cannot be made"};
     MessageDlg("Adres\xE1\xF8 " + folder + " nelze vytvo\xF8it!", TMsgDlgType::mtError, mbOK);
     return false;
@@ -54,8 +80,16 @@ void TForm1::ShowStatus(const std::string& text, bool repaintHeading) {
 }
 
 void TForm1::RunInstallation() {
+    TInstallTransaction transaction;
+    try {
+        transaction.Begin(JournalPath(), Edit1->Text());
+    } catch (const EInstallStep& e) {
+        run_.SetOutcome(TExitCode::CopyFailed, e.what());
+        throw;
+    }
     TRunOutcome refusal;
-    if (!ConfirmTargetFolder(Edit1->Text(), refusal)) {
+    if (!ConfirmTargetFolder(Edit1->Text(), refusal, &transaction)) {
+        transaction.RollBack();
         run_.SetOutcome(refusal);
         Notebook1->SetActivePage(kPageCesta);
         return;
@@ -73,25 +107,55 @@ void TForm1::RunInstallation() {
     job.ArchivePath = ExecutableFolder() + ArchiveFileName;
     job.KeyFile = run_.Options().KeyFile;
     job.Note = [this](const std::string& line) { run_.Note(line); };
-    TRunOutcome failure;
+    job.Transaction = &transaction;
+    // Set by the steps that know best why they failed.
+    std::optional<TRunOutcome> failure;
     TExtractionResult extraction;
+    std::optional<TPreflightRefusal> refused;
     try {
-        extraction = ExtractInto(*Extractor1, job, failure);
-    } catch (...) {
-        run_.SetOutcome(failure);
-        throw;
-    }
-
-    try {
-        if (CheckBox2->Checked()) {
-            ShowStatus("Vytv\xE1\xF8\xED se z\xE1stupce v nab\xED" "dce START...", true);
-            CreateStartMenuShortcuts(*ShellLink1, Edit1->Text(), ProductTitle, job.Note);
+        TBusyWindow busy(Handle());
+        TBusyScope scope(busy_, &busy);
+        TRunOutcome known;
+        std::vector<TPlannedFile> files;
+        try {
+            files = SurveyArchive(*Extractor1, job, known);
+        } catch (...) {
+            failure = known;
+            throw;
         }
-        RewriteUninstallLog();
-    } catch (const std::exception& e) {
-        run_.SetOutcome(TExitCode::CopyFailed, e.what());
-        throw;
+        TRoom room;
+        refused = CheckBeforeInstalling(job.TargetFolder, files, false, transaction.Tag(), room);
+        if (!refused) {
+            try {
+                extraction = ExtractInto(*Extractor1, job, known);
+            } catch (...) {
+                failure = known;
+                throw;
+            }
+            if (CheckBox2->Checked()) {
+                ShowStatus("Vytv\xE1\xF8\xED se z\xE1stupce v nab\xED" "dce START...", true);
+                CreateStartMenuShortcuts(*ShellLink1, Edit1->Text(), ProductTitle, job.Note, &transaction);
+            }
+            RewriteUninstallLog(&transaction);
+        }
+    } catch (...) {
+        // Whatever stopped the run, nothing of it stays; the cause is shown as the
+        // application shows every failure, then what became of the machine.
+        run_.SetOutcome(failure ? *failure : OutcomeOfStop(std::current_exception()));
+        ReportRollBack(transaction.RollBack());
+        Application.HandleException();
+        ShowRolledBack();
+        return;
     }
+    if (refused) {
+        // Nothing was written; a folder made a moment ago goes again.
+        transaction.RollBack();
+        run_.SetOutcome(TExitCode::TargetFailed, refused->LogText);
+        MessageDlg(refused->Message, TMsgDlgType::mtError, mbOK);
+        Notebook1->SetActivePage(kPageCesta);
+        return;
+    }
+    for (const std::string& problem : transaction.Commit()) run_.Note("Not removed after the installation: " + problem);
     // A file that failed and was passed over at the user's word still fails the run,
     // though the wizard goes on as it always has.
     if (extraction.Failure) {
@@ -105,9 +169,26 @@ void TForm1::RunInstallation() {
     Button1Click(Button1);
 }
 
-void TForm1::RewriteUninstallLog() {
+void TForm1::ReportRollBack(const std::vector<std::string>& problems) {
+    rollBackProblems_ = problems;
+    run_.Note(problems.empty() ? "Rolled back: every change of the installation was undone"
+                               : "Rolled back, except for:");
+    for (const std::string& problem : problems) run_.Note("  " + problem);
+}
+
+void TForm1::ShowRolledBack() {
+    std::string text = kRolledBackText;
+    if (!rollBackProblems_.empty()) {
+        text = kPartlyRolledBackText;
+        for (const std::string& problem : rollBackProblems_) text += "\r\n" + problem;
+    }
+    MessageDlg(text, rollBackProblems_.empty() ? TMsgDlgType::mtInformation : TMsgDlgType::mtError, mbOK);
+}
+
+void TForm1::RewriteUninstallLog(TInstallTransaction* transaction) {
     std::string log = Edit1->Text() + "uninstal.log";
     ListBox1->LoadFromFile(log);
+    if (transaction) transaction->KeepCopy(log);
     ListBox1->Set(0, Edit1->Text());
     ListBox1->SaveToFile(log);
     run_.Note("Uninstall log rewritten: " + log + " now starts with " + Edit1->Text());

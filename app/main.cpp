@@ -10,7 +10,10 @@
 #include "app/dll_search.h"
 #include "app/folder_chooser.h"
 #include "app/forms/application.h"
+#include "app/forms/message_dialog.h"
 #include "app/forms/trace.h"
+#include "app/install_messages.h"
+#include "app/install_transaction.h"
 #include "app/setup_run.h"
 #include "app/wizard_form.h"
 
@@ -28,6 +31,36 @@ int Finish(TSetupRun& run) {
     int code = run.Finish();
     Trace("exit " + std::to_string(code));
     return code;
+}
+
+// An installation that never finished (the process was ended, the power failed)
+// is undone before anything else happens, and the user is told.
+void RecoverUnfinishedRun(TSetupRun& run) {
+    const TUnfinishedReport report = RollBackUnfinishedRun(JournalPath());
+    std::string text;
+    switch (report.Found) {
+        case TUnfinishedRun::None:
+            return;
+        case TUnfinishedRun::Running:
+            run.Note("Another installation is running; its journal is left alone");
+            return;
+        case TUnfinishedRun::RolledBack:
+            run.Note("An earlier installation into " + report.Target + " had not finished: rolled back" +
+                     (report.Problems.empty() ? std::string(", every change undone") : std::string(", except for:")));
+            text = report.Problems.empty() ? kRecoveredText : kPartlyRecoveredText;
+            break;
+        case TUnfinishedRun::Damaged:
+            run.Note("The journal of an earlier installation cannot be trusted; nothing of it was undone:");
+            text = kDamagedJournalText;
+            break;
+    }
+    for (const std::string& problem : report.Problems) {
+        run.Note("  " + problem);
+        text += "\r\n" + problem;
+    }
+    Trace("recovered " + std::to_string(report.Problems.size()));
+    if (!run.Unattended())
+        MessageDlg(text, report.Problems.empty() ? TMsgDlgType::mtInformation : TMsgDlgType::mtError, mbOK);
 }
 
 }  // namespace
@@ -54,6 +87,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     try {
         Application.SetTitle(kApplicationTitle);
+        RecoverUnfinishedRun(run);
         auto form1 = std::make_unique<TForm1>(run);
         Form1 = form1.get();
         if (run.Unattended()) {

@@ -4,8 +4,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <vector>
+
 #include "app/forms/shell_link.h"
 #include "app/forms/trace.h"
+#include "app/install_transaction.h"
 
 namespace {
 
@@ -87,24 +90,36 @@ bool GetProgramsFolder(std::string& folder) {
     return true;
 }
 
-bool EnsureFolder(const std::string& path) {
+bool EnsureFolder(const std::string& path, TInstallTransaction* transaction) {
     if (FolderExists(path)) return true;
+    if (transaction) return transaction->MakeFolder(path);
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 
-void EmptyFolderOfFiles(const std::string& folder) {
-    WIN32_FIND_DATAA data;
-    TFindHandle find(FindFirstFileA((folder + "\\*.*").c_str(), &data));
-    if (!find.valid()) return;
-    do {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        // A file that refuses (read-only, in use) simply stays.
-        DeleteFileA((folder + "\\" + data.cFileName).c_str());
-    } while (FindNextFileA(find.get(), &data));
+void EmptyFolderOfFiles(const std::string& folder, TInstallTransaction* transaction) {
+    // Listed first: a file set aside gets a new name that the search would find.
+    std::vector<WIN32_FIND_DATAA> files;
+    {
+        WIN32_FIND_DATAA data;
+        TFindHandle find(FindFirstFileA((folder + "\\*.*").c_str(), &data));
+        if (!find.valid()) return;
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(data);
+        } while (FindNextFileA(find.get(), &data));
+    }
+    for (const WIN32_FIND_DATAA& data : files) {
+        const std::string path = folder + "\\" + data.cFileName;
+        if (!transaction) {
+            // A file that refuses (read-only, in use) simply stays.
+            DeleteFileA(path.c_str());
+        } else if (!(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+            transaction->SetAside(path);
+        }
+    }
 }
 
 void CreateStartMenuShortcuts(TShellLink& link, const std::string& targetFolder, const std::string& productTitle,
-                              const std::function<void(const std::string&)>& note) {
+                              const std::function<void(const std::string&)>& note, TInstallTransaction* transaction) {
     auto log = [&note](const std::string& line) {
         if (note) note(line);
     };
@@ -115,8 +130,8 @@ void CreateStartMenuShortcuts(TShellLink& link, const std::string& targetFolder,
         return;
     }
     std::string group = programs + "\\" + kGroupName;
-    EnsureFolder(group);
-    EmptyFolderOfFiles(group);
+    EnsureFolder(group, transaction);
+    EmptyFolderOfFiles(group, transaction);
 
     const TShortcut shortcuts[] = {
         {"varnel.exe", productTitle, productTitle + ".lnk"},
@@ -133,6 +148,8 @@ void CreateStartMenuShortcuts(TShellLink& link, const std::string& targetFolder,
         ProgramsFolder(programs);
         std::string path = programs + "\\" + kGroupName + "\\" + shortcut.FileName;
         Trace("shortcut " + path);
+        // A file that stayed (read-only) is not ours to remove later.
+        if (transaction && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) transaction->WillWrite(path);
         log((link.SaveLink(path) ? "Shortcut: " : "Shortcut failed: ") + path + " -> " + link.Target);
     }
 }

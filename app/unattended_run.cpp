@@ -4,9 +4,16 @@
 // shows a message: every step and failure goes to the run log and the outcome.
 #include <windows.h>
 
+#include <optional>
+#include <vector>
+
+#include "app/busy_window.h"
 #include "app/executable_folder.h"
 #include "app/forms/shell_link.h"
 #include "app/install_extractor.h"
+#include "app/install_preflight.h"
+#include "app/install_run.h"
+#include "app/install_transaction.h"
 #include "app/setup_run.h"
 #include "app/shortcuts.h"
 #include "app/wizard_form.h"
@@ -21,35 +28,6 @@ std::string SystemErrorText(DWORD error) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     return text.empty() ? "system error " + std::to_string(error) : text;
-}
-
-bool FolderExists(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The folder with every missing parent; folder ends with a backslash. False with the
-// system's reason for the first level that could not be made.
-bool MakeFolderPath(const std::string& folder, std::string& reason) {
-    // A network path's server and share are there or not; they cannot be made.
-    size_t first = 0;
-    if (folder.rfind("\\\\", 0) == 0) {
-        const size_t server = folder.find('\\', 2);
-        first = server == std::string::npos ? folder.size() : folder.find('\\', server + 1);
-        if (first == std::string::npos) first = folder.size();
-    }
-    for (size_t i = first + 1; i < folder.size(); ++i) {
-        if (folder[i] != '\\' || folder[i - 1] == ':') continue;
-        const std::string level = folder.substr(0, i);
-        if (FolderExists(level)) continue;
-        if (CreateDirectoryA(level.c_str(), nullptr)) continue;
-        const DWORD error = GetLastError();
-        // Made by someone else a moment ago is as good.
-        if (FolderExists(level)) continue;
-        reason = "cannot make the folder " + level + ": " + SystemErrorText(error);
-        return false;
-    }
-    return true;
 }
 
 // Whether a file can be made in the folder: a temporary one, gone again at once.
@@ -97,15 +75,16 @@ void TForm1::RunUnattended() {
     if (target.back() != '\\') target += '\\';
     Edit1->SetText(target);
     run_.Note("Target folder: " + target);
-    std::string reason;
-    if (!MakeFolderPath(target, reason)) {
-        run_.SetOutcome(TExitCode::TargetFailed, reason);
+    TInstallTransaction transaction;
+    try {
+        transaction.Begin(JournalPath(), target);
+    } catch (const EInstallStep& e) {
+        run_.SetOutcome(TExitCode::CopyFailed, e.what());
         return;
     }
-    if (!FolderIsWritable(target, reason)) {
-        run_.SetOutcome(TExitCode::TargetFailed, "no file can be made in " + target + ": " + reason);
-        return;
-    }
+    std::optional<TBusyWindow> busy;
+    if (!options.VerySilent) busy.emplace(Handle());
+    TBusyScope scope(busy_, busy ? &*busy : nullptr);
 
     ShowStatus("Kopiruji se soubory...", false);
     TExtractionJob job;
@@ -115,17 +94,52 @@ void TForm1::RunUnattended() {
     job.ArchivePath = ExecutableFolder() + ArchiveFileName;
     job.KeyFile = options.KeyFile;
     job.Note = [this](const std::string& line) { run_.Note(line); };
+    job.Transaction = &transaction;
     run_.Note("Archive: " + job.ArchivePath + (options.Overwrite ? ", existing files replaced" : ", existing files kept"));
     TRunOutcome failure;
+    std::vector<TPlannedFile> files;
+    try {
+        files = SurveyArchive(*Extractor1, job, failure);
+    } catch (...) {
+        transaction.RollBack();
+        run_.SetOutcome(failure);
+        return;
+    }
+    TRoom room;
+    if (auto refused = CheckBeforeInstalling(target, files, !options.Overwrite, transaction.Tag(), room)) {
+        transaction.RollBack();
+        run_.SetOutcome(TExitCode::TargetFailed, refused->LogText);
+        return;
+    }
+    run_.Note("Room on the target's drive: " + std::to_string(room.Needed) + " bytes needed, " +
+              std::to_string(room.Free) + " bytes free");
+    std::string reason;
+    try {
+        transaction.MakeFolders(target);
+    } catch (const EInstallStep& e) {
+        run_.SetOutcome(TExitCode::TargetFailed, e.what());
+        ReportRollBack(transaction.RollBack());
+        return;
+    }
+    // The probe leaves no file, but the folder's date would change.
+    transaction.KeepFolderTimes(target);
+    if (!FolderIsWritable(target, reason)) {
+        run_.SetOutcome(TExitCode::TargetFailed, "no file can be made in the target folder " + target + ": " + reason);
+        ReportRollBack(transaction.RollBack());
+        return;
+    }
+
     TExtractionResult extraction;
     try {
         extraction = ExtractInto(*Extractor1, job, failure);
     } catch (...) {
         run_.SetOutcome(failure);
+        ReportRollBack(transaction.RollBack());
         return;
     }
     if (extraction.Failure) {
         run_.SetOutcome(*extraction.Failure);
+        ReportRollBack(transaction.RollBack());
         return;
     }
 
@@ -135,14 +149,17 @@ void TForm1::RunUnattended() {
         } else {
             ShowStatus("Vytv\xE1\xF8\xED se z\xE1stupce v nab\xED" "dce START...", true);
             ShellLink1->OnError = [this](const std::string& text) { run_.Note("Shortcut error: " + text); };
-            CreateStartMenuShortcuts(*ShellLink1, target, ProductTitle, job.Note);
+            CreateStartMenuShortcuts(*ShellLink1, target, ProductTitle, job.Note, &transaction);
             ShellLink1->OnError = nullptr;
         }
-        RewriteUninstallLog();
-    } catch (const std::exception& e) {
-        run_.SetOutcome(TExitCode::CopyFailed, e.what());
+        RewriteUninstallLog(&transaction);
+    } catch (...) {
+        ShellLink1->OnError = nullptr;
+        run_.SetOutcome(OutcomeOfStop(std::current_exception()));
+        ReportRollBack(transaction.RollBack());
         return;
     }
+    for (const std::string& problem : transaction.Commit()) run_.Note("Not removed after the installation: " + problem);
     RegisterProduct(extraction.ArchiveSize);
     run_.SetOutcome(TExitCode::Installed, std::string());
 }

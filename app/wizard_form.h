@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/forms/bevel.h"
 #include "app/forms/bit_btn.h"
@@ -24,6 +25,8 @@
 
 class TComponent;
 class TExtractor;
+class TBusyWindow;
+class TInstallTransaction;
 class TSetupRun;
 class TShellLink;
 
@@ -106,7 +109,10 @@ private:
     // The status line on "Kopirka", painted at once (the run pumps no messages).
     void ShowStatus(const std::string& text, bool repaintHeading);
     // Steps that both kinds of run share.
-    void RewriteUninstallLog();
+    void RewriteUninstallLog(TInstallTransaction* transaction);
+    // A run that was undone: the log, then (interactive) the user is told.
+    void ReportRollBack(const std::vector<std::string>& problems);
+    void ShowRolledBack();
     void RegisterProduct(double archiveSize);
     // The script's failure as the run's outcome: setup cannot start.
     void NoteScriptFailure(const std::string& reason);
@@ -118,6 +124,9 @@ private:
     bool paintDuringRun_ = false;
 
     bool comInitialized_ = false;
+    // While the installation copies: lets the window repaint between blocks.
+    TBusyWindow* busy_ = nullptr;
+    std::vector<std::string> rollBackProblems_;
     // Owns Extractor1 and ShellLink1.
     std::unique_ptr<TComponent> components_;
 };

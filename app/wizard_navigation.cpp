@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "app/busy_window.h"
 #include "app/forms/application.h"
 #include "app/forms/message_dialog.h"
 #include "app/forms/trace.h"
@@ -49,5 +50,6 @@ void TForm1::Image1DblClick(TControl*) { MessageDlg("09.04.1999", TMsgDlgType::m
 
 void TForm1::Aba(TComponent*, int Percent) {
     Gauge1->SetProgress(Percent);
-    PaintWhileUnattended();
+    // Between blocks of a long copy the window repaints, and takes no input.
+    if (busy_) busy_->Pump();
 }

@@ -5,8 +5,9 @@
 #    segment is put in place, Enter, the installation completes (last page shot);
 #  - solid and enciphered: the key is asked once, typed, and the run completes;
 #  - a damaged block in the middle of a file: the continue question, "&No", the run
-#    ends silently on the copying page; the archive repaired, Back and Next run the
-#    installation again to its end.
+#    is undone (the notice says so, the target is empty again) and the wizard stays
+#    on the copying page; the archive repaired, Back and Next run the installation
+#    again to its end.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2" install-archives
 
@@ -151,13 +152,12 @@ gui_shot continue-question
 gui_key "$question" alt+n
 gui_expect_only '^abort$' '^(box|error|page|status) '
 gui_window_gone 'Confirmation'
-sleep 1
-if gui_trace_lines | tail -n +"$((gui_mark + 1))" | grep -qE '^(box|error|page) '; then
-    gui_fail "the stopped run went on: $(gui_trace_lines | tail -n +"$((gui_mark + 1))" | grep -E '^(box|error|page) ')"
-fi
+gui_expect_only '^box Informace: Instalace nebyla dokončena\. ' '^(box|error|page|status) '
+[ -z "$(ls -A "$target_unix")" ] || gui_fail "the stopped run left: $(ls -A "$target_unix")"
+gui_key "$(gui_window Informace)" Return
+gui_expect_only '^page Kopirka back=1 ' '^(box|error|page|status) '
 gui_shot stopped
-# Repaired in place (a copy over the damaged file), then again from the folder page;
-# the files made by the first run are overwritten without a question.
+# Repaired in place (a copy over the damaged file), then again from the folder page.
 cp "$gui_work/good.arc" "$dir/varnel.arc"
 gui_click "$wizard" $W $H "${BACK[@]}"
 gui_expect_only '^page Cesta back=1 ' '^(box|error|status) '

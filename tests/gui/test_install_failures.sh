@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installation runs that stop: a target folder whose parent is missing and an empty
 # target field (back on the folder page each time), then in the same wizard a typed
-# target with the shortcuts unticked and an archive without uninstal.log (files
-# extracted, no Start-menu entry, the "Cannot open file" error and no success
-# message, the wizard stays on the page); last, in a second wizard, an archive whose
-# uninstal.log is empty (shortcuts made, then the list index error).
+# target with the shortcuts unticked and an archive without uninstal.log (the
+# "Cannot open file" error, no success message, then the notice that nothing was
+# changed: the extracted files are gone again; the wizard stays on the page); last,
+# in a second wizard, an archive whose uninstal.log is empty (the list index error
+# after the shortcuts, and again everything undone, the Start-menu group too).
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2" install-failures
 
@@ -61,9 +62,10 @@ gui_expect_only "^error Instalace Varnel HTML Editoru: Cannot open file ${target
 gui_shot missing-log
 gui_key "$(gui_window 'Instalace Varnel HTML Editoru')" Return
 gui_window_gone 'Instalace Varnel HTML Editoru'
-for file in varnel.exe ctimne.txt uninstall.exe; do
-    cmp -s "$payload/$file" "$target_unix/$file" || gui_fail "$file was not extracted"
-done
+gui_expect_only '^box Informace: Instalace nebyla dokončena\. ' '^(box|error|page|status) '
+gui_key "$(gui_window Informace)" Return
+gui_expect_only '^page Kopirka back=1 ' '^(box|error|page|status) '
+[ -z "$(ls -A "$target_unix")" ] || gui_fail "the stopped run left: $(ls -A "$target_unix")"
 [ -z "$(find "$WINEPREFIX/drive_c/users" -name 'Varnel HTML Editor')" ] || gui_fail "a Start-menu group was made"
 # Still on the copying page: Back leads to the folder page, which keeps the typed
 # folder with its backslash added.
@@ -76,7 +78,7 @@ gui_expect '^terminate$'
 gui_wait_exit 3                                 # the failed copying run
 
 # An empty uninstal.log: everything is extracted and the shortcuts are made, then its
-# first line cannot be replaced; the log stays as delivered, no success message.
+# first line cannot be replaced: no success message, and all of it is undone.
 payload="$gui_work/payload-empty-log"
 python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
 rm "$payload/Co je nového.html"
@@ -95,11 +97,11 @@ gui_expect_only '^error Instalace Varnel HTML Editoru: List index out of bounds 
 gui_shot empty-log
 gui_key "$(gui_window 'Instalace Varnel HTML Editoru')" Return
 gui_window_gone 'Instalace Varnel HTML Editoru'
-for file in varnel.exe ctimne.txt uninstall.exe uninstal.log; do
-    cmp -s "$payload/$file" "$target_unix/$file" || gui_fail "$file is not as packed"
-done
-group=$(find "$WINEPREFIX/drive_c/users" -type d -name 'Varnel HTML Editor' | head -n1)
-[ -n "$group" ] && [ "$(ls "$group" | wc -l)" = 4 ] || gui_fail "the shortcuts were not made before the error"
+gui_expect_only '^box Informace: Instalace nebyla dokončena\. ' '^(box|error|page|status) '
+gui_key "$(gui_window Informace)" Return
+gui_expect_only '^page Kopirka back=1 ' '^(box|error|page|status) '
+[ -z "$(ls -A "$target_unix")" ] || gui_fail "the stopped run left: $(ls -A "$target_unix")"
+[ -z "$(find "$WINEPREFIX/drive_c/users" -name 'Varnel HTML Editor')" ] || gui_fail "the Start-menu group stayed"
 gui_click "$wizard" $W $H "${BACK[@]}"
 gui_expect_only '^page Cesta back=1 ' '^(page|box|error) '
 echo "PASS"

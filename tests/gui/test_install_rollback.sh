@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# An installation completes whole or leaves the machine as it was. Over an earlier
+# installation (older files, a read-only one, uninstal.log, and its Start-menu group
+# with shortcuts, an extra file, a read-only one and a sub-folder), each compared
+# with a snapshot of names, contents, dates and permissions:
+#  - a damaged block in the archive's last file, unattended (/SILENT /OVERWRITE):
+#    exit code 3, the snapshot matches, the log tells of the rollback;
+#  - the same in the wizard, the continue question answered "&No": the Czech notice
+#    that nothing was changed, the snapshot matches, the wizard stays on "Kopirka";
+#  - the process killed half way through the copy: the next start rolls the run
+#    back and says so, and the snapshot matches;
+#  - a drive too small (a tmpfs mapped to a Wine drive letter, when this machine
+#    lets us mount one): refused before anything is written, with both figures, in
+#    the wizard and unattended (exit code 4);
+#  - a successful run leaves no backup, staging folder or journal anywhere.
+. "$(dirname "$0")/lib.sh"
+gui_init "$1" "$2" install-rollback
+
+W=455 H=312
+NEXT=(388 284) BACK=(300 284) END=(76 284) OVERWRITE=(190 199)
+caption='Instalace Varnel HTML Editoru 2\.0'
+archiver=${VARNEL_ARCHIVER:-$gui_source_dir/build/native/archiver}
+[ -x "$archiver" ] || { echo "$archiver is not built (the native preset builds it)"; exit 1; }
+
+payload="$gui_work/payload"
+python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
+mkdir "$payload/docs"
+printf 'N\xe1pov\xecda k editoru\r\n' >"$payload/docs/napoveda.txt"
+# Many blocks, so that a copy takes long enough to be cut short; the archive keeps
+# the order of the names, and "zz" comes last.
+for i in 01 02 03 04 05 06 07 08 09 10 11 12; do head -c 400000 /dev/urandom >"$payload/data$i.bin"; done
+head -c 300000 /dev/urandom >"$payload/zz-posledni.bin"
+touch -d '2001-02-03 04:05:06' "$payload"/* "$payload"/docs/*
+good="$gui_work/good.arc"
+"$archiver" pack --code-page 1250 "$good" "$payload" --block-size 16K >/dev/null || gui_fail "packing failed"
+damaged="$gui_work/damaged.arc"
+cp "$good" "$damaged"
+# Inverts the first data byte of the last block of the named file (one segment).
+python3 - "$damaged" zz-posledni.bin <<'EOF' || gui_fail "the archive could not be damaged"
+import struct, sys
+path, wanted = sys.argv[1], sys.argv[2].encode("cp1250")
+data = bytearray(open(path, "rb").read())
+pos = 273 + struct.unpack_from("<i", data, 269)[0]
+while pos < len(data):
+    length = struct.unpack_from("<i", data, pos)[0]
+    name = bytes(data[pos + 4:pos + 4 + length])
+    pos += 45 + length
+    end = pos + struct.unpack_from("<i", data, pos - 4)[0]
+    blocks = []
+    while pos < end:
+        blocks.append(pos + 8)
+        pos += 8 + abs(struct.unpack_from("<i", data, pos)[0])
+    if name.endswith(wanted):
+        data[blocks[-1]] ^= 0xFF
+        open(path, "wb").write(data)
+        sys.exit(0)
+sys.exit("no entry named %s" % wanted)
+EOF
+"$archiver" test "$damaged" >/dev/null 2>&1 && gui_fail "the damage did not take"
+
+# The earlier installation and its Start-menu group.
+target_unix="$gui_work/Varnel starší"
+target=$(winepath_of "$target_unix")
+mkdir -p "$target_unix/docs"
+for file in ctimne.txt docs/napoveda.txt uninstal.log varnel.exe data03.bin; do
+    printf 'C:\\Star\xfd Varnel\\\r\nz minula %s\r\n' "$file" >"$target_unix/$file"
+    touch -d '1999-04-09 10:00:00' "$target_unix/$file"
+done
+chmod a-w "$target_unix/ctimne.txt"
+echo 'vlastní poznámka' >"$target_unix/moje.txt"
+programs=$(sed -n 's/^"Programs"="\(.*\)"$/\1/p' "$WINEPREFIX/user.reg" | head -n1)
+[ -n "$programs" ] || gui_fail "no Programs folder in the registry"
+programs="$WINEPREFIX/drive_c/$(sed 's/^[Cc]:\\\\//; s/\\\\/\//g' <<<"$programs")"
+group="$programs/Varnel HTML Editor"
+mkdir -p "$group/Starší verze"
+echo 'stará poznámka' >"$group/Starší verze/poznamka.txt"
+echo 'starý zástupce' >"$group/Varnel HTML Editor 2.0.lnk"
+echo 'starý zástupce 2' >"$group/Přečti si.lnk"
+echo 'něco navíc' >"$group/navic.txt"
+echo 'jen ke čtení' >"$group/zamceno.txt"
+chmod a-w "$group/zamceno.txt"
+touch -d '1999-04-09 11:00:00' "$group"/*.lnk "$group"/*.txt
+
+# Names, kinds, the read-only mark (the write permission, as Wine keeps it; the
+# execute bits are Wine's own, given by the name), the other DOS attributes Wine
+# keeps, modification times to the 100 ns Windows counts in, sizes and contents of
+# both folders.
+snapshot() {
+    python3 - "$target_unix" "$group" <<'EOF'
+import hashlib, os, sys
+for top in sys.argv[1:]:
+    for folder, dirs, files in sorted(os.walk(top)):
+        for name in sorted(dirs + files) + ["."]:
+            path = os.path.normpath(os.path.join(folder, name))
+            st = os.lstat(path)
+            try:
+                dos = os.getxattr(path, "user.DOSATTRIB", follow_symlinks=False).hex()
+            except OSError:
+                dos = "-"
+            line = [os.path.relpath(path, top), "d" if os.path.isdir(path) else "f", oct(st.st_mode & 0o222), dos,
+                    str(st.st_mtime_ns // 100), str(st.st_size)]
+            if os.path.isfile(path):
+                line.append(hashlib.sha1(open(path, "rb").read()).hexdigest())
+            print(" ".join(line))
+EOF
+}
+before=$(snapshot)
+journal_files() { find "$WINEPREFIX/drive_c" -name 'setup.journal*' 2>/dev/null; }
+check_unchanged() {
+    local after
+    after=$(snapshot)
+    [ "$after" = "$before" ] || gui_fail "$1: the machine is not as it was:
+$(diff <(echo "$before") <(echo "$after"))"
+    [ -z "$(journal_files)" ] || gui_fail "$1: a journal is left: $(journal_files)"
+}
+
+dir=$(gui_app_dir)
+gui_install_ini "$dir" --target "$target"
+
+# Waits for the wizard to end with the given exit code.
+wait_exit_code() {
+    local want=$1 deadline=$((SECONDS + 60)) rc
+    while ((SECONDS <= deadline)); do
+        if ! kill -0 "$gui_wine_pid" 2>/dev/null; then
+            wait "$gui_wine_pid"
+            rc=$?
+            gui_wine_pid=""
+            [ "$rc" = "$want" ] || gui_fail "the wizard ended with exit code $rc, not $want"
+            return 0
+        fi
+        sleep 0.2
+    done
+    gui_fail "the wizard did not end within 60s"
+}
+
+# Runs setup.exe unattended with the given options and waits for its exit code.
+run_silent() {
+    : >"$gui_trace"
+    gui_mark=0
+    VARNEL_WIZARD_TRACE="$(winepath_of "$gui_trace")" "$varnel_wine" "$dir/setup.exe" "$@" >>"$gui_work/wine.log" 2>&1
+}
+
+# --- Unattended, a damaged block late in the archive.
+cp "$damaged" "$dir/varnel.arc"
+run_silent /SILENT /OVERWRITE "/LOG=$(winepath_of "$gui_work/damaged.log")"
+rc=$?
+[ "$rc" = 3 ] || gui_fail "the damaged unattended run ended with $rc, not 3"
+check_unchanged "unattended, damaged block"
+log=$(iconv -f utf-8 -t utf-8 "$gui_work/damaged.log") || gui_fail "no log"
+grep -q 'Failed: .*zz-posledni\.bin' <<<"$log" || gui_fail "the log does not name the failed file:
+$log"
+grep -q 'Rolled back: every change of the installation was undone' <<<"$log" || gui_fail "no rollback in the log:
+$log"
+grep -q 'Exit code: 3' <<<"$log" || gui_fail "the log does not end with exit code 3"
+
+# --- The wizard, the same archive, "&No" to the continue question.
+gui_start_to_cesta "$dir"
+gui_click "$wizard" $W $H "${OVERWRITE[@]}"
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
+question=$(gui_window Confirmation 60)
+gui_key "$question" alt+n
+gui_expect_only '^box Informace: Instalace nebyla dokončena\. Všechny její změny byly vráceny, na počítači nebylo nic změněno\.$' \
+    '^(box|error|page) '
+gui_shot rolled-back
+check_unchanged "wizard, damaged block answered No"
+gui_key "$(gui_window Informace)" Return
+gui_expect_only '^page Kopirka back=1 next=Další  >>$' '^(page|box|error) '
+gui_click "$wizard" $W $H "${BACK[@]}"
+gui_expect_only '^page Cesta back=1 ' '^(page|box|error) '
+gui_click "$wizard" $W $H "${END[@]}"
+gui_expect '^box Dotaz: Opravdu chcete ukončit instalaci\?$'
+gui_key "$(gui_window Dotaz)" Return
+# The last run failed while copying.
+wait_exit_code 3
+
+# --- Killed half way: the good archive, cut short once a few files are in place.
+cp "$good" "$dir/varnel.arc"
+: >"$gui_trace"
+"$varnel_wine" "$dir/setup.exe" /VERYSILENT /OVERWRITE >>"$gui_work/wine.log" 2>&1 &
+pid=$!
+deadline=$((SECONDS + 60))
+placed=0
+while ((SECONDS <= deadline)); do
+    journal=$(journal_files | head -n1)
+    [ -n "$journal" ] && placed=$(grep -c '^placed' "$journal" 2>/dev/null)
+    ((placed >= 4)) && break
+    kill -0 "$pid" 2>/dev/null || gui_fail "the run ended before it could be cut short"
+    sleep 0.05
+done
+((placed >= 4)) || gui_fail "the run placed no files within 60s"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+sleep 1
+[ -n "$(find "$target_unix" -name '*.~vhe*.bak')" ] || gui_fail "the killed run left no backup: was it cut short?"
+gui_start "$dir"
+gui_expect '^box Informace: Předchozí instalace nebyla dokončena\. Změny, které stihla provést, byly vráceny\.$'
+check_unchanged "killed run, next start"
+gui_key "$(gui_window Informace)" Return
+wizard=$(gui_window "$caption")
+gui_expect "^show $caption\$"
+gui_click "$wizard" $W $H "${END[@]}"
+gui_expect '^box Dotaz: Opravdu chcete ukončit instalaci\?$'
+gui_key "$(gui_window Dotaz)" Return
+wait_exit_code 2
+
+# --- A drive too small: a tmpfs of 1 MB as drive T:.
+small="$gui_work/small"
+mkdir "$small"
+if mount -t tmpfs -o size=1m tmpfs "$small" 2>/dev/null || sudo -n mount -t tmpfs -o size=1m tmpfs "$small" 2>/dev/null; then
+    trap 'umount "$small" 2>/dev/null || sudo -n umount "$small" 2>/dev/null; gui_cleanup' EXIT
+    ln -s "$small" "$WINEPREFIX/dosdevices/t:"
+    run_silent /VERYSILENT "/DIR=T:\\Varnel" "/LOG=$(winepath_of "$gui_work/small.log")"
+    rc=$?
+    [ "$rc" = 4 ] || gui_fail "the unattended run on a small drive ended with $rc, not 4"
+    [ -z "$(ls -A "$small")" ] || gui_fail "something was written to the small drive: $(ls -A "$small")"
+    grep -qE 'not enough room on the drive of T:\\Varnel\\: the installation needs [0-9]+,[0-9] MB .* [0-9]+,[0-9] MB \([0-9]+ bytes\) are free' \
+        "$gui_work/small.log" || gui_fail "the log lacks the figures: $(cat "$gui_work/small.log")"
+    grep -q 'Exit code: 4' "$gui_work/small.log" || gui_fail "the log does not end with exit code 4"
+    # The wizard: the folder page comes back after the message.
+    gui_install_ini "$dir" --target 'T:\Varnel'
+    gui_start_to_cesta "$dir"
+    gui_click "$wizard" $W $H "${NEXT[@]}"
+    gui_expect '^box Dotaz: Adresář T:\\Varnel neexistuje! Chcete jej vytvořit\?$'
+    gui_key "$(gui_window Dotaz)" Return
+    gui_expect_only '^box Chyba: Na disku není dost místa pro instalaci do T:\\Varnel\\\.' '^(box|error) '
+    gui_expect_only '^Instalace potřebuje [0-9]+,[0-9] MB, volných je [0-9]+,[0-9] MB\.$' '^(box|error) '
+    gui_shot small-drive
+    gui_key "$(gui_window Chyba)" Return
+    gui_expect_only '^page Cesta back=1 ' '^(box|error|status) '
+    [ -z "$(ls -A "$small")" ] || gui_fail "the wizard left something on the small drive: $(ls -A "$small")"
+    gui_click "$wizard" $W $H "${END[@]}"
+    gui_expect '^box Dotaz: Opravdu chcete ukončit instalaci\?$'
+    gui_key "$(gui_window Dotaz)" Return
+    # The last run was refused for the target.
+    wait_exit_code 4
+    gui_install_ini "$dir" --target "$target"
+else
+    echo "SKIP (small drive): this machine does not let us mount a tmpfs"
+fi
+
+# --- A successful run: nothing of the machinery stays.
+cp "$good" "$dir/varnel.arc"
+run_silent /SILENT /OVERWRITE "/LOG=$(winepath_of "$gui_work/good.log")"
+rc=$?
+[ "$rc" = 0 ] || gui_fail "the good unattended run ended with $rc: $(cat "$gui_work/good.log")"
+for file in varnel.exe ctimne.txt docs/napoveda.txt data03.bin zz-posledni.bin; do
+    cmp -s "$payload/$file" "$target_unix/$file" || gui_fail "$file was not installed"
+done
+[ -f "$target_unix/moje.txt" ] || gui_fail "a file of the user's went"
+leftovers=$(find "$target_unix" "$group" "$WINEPREFIX/drive_c" -name '*~vhe*' 2>/dev/null; journal_files)
+[ -z "$leftovers" ] || gui_fail "the successful run left: $leftovers"
+echo "PASS"

@@ -97,6 +97,8 @@ public:
         };
         if (job_.KeyFile || job_.Unattended)
             extractor_.OnRequestCryptKey = [this](TComponent*, std::string& key) { RequestKey(key); };
+        else if (job_.KeyMemory)
+            extractor_.OnRequestCryptKey = [this](TComponent*, std::string& key) { AskKeyOnce(key); };
         if (job_.Unattended) {
             extractor_.OnLocateSegment = [this](TComponent*, int32_t segment, std::string& name) {
                 MissingSegment("segment " + std::to_string(segment) + " of the archive is missing: \"" + name +
@@ -247,6 +249,23 @@ private:
         throw EAbort();
     }
 
+    // The engine's key question, asked once for the whole run: the first request of
+    // the next operation gets the key typed before; any later one asks again, as
+    // the engine does when a key left it empty.
+    void AskKeyOnce(std::string& key) {
+        std::string& memory = *job_.KeyMemory;
+        if (!memory.empty() && !keyGiven_) {
+            keyGiven_ = true;
+            key = memory;
+            return;
+        }
+        keyGiven_ = true;
+        TMessages& texts = *extractor_.Messages();
+        if (!QueryPassword(texts.SystemMessage, texts.EnterDecryptKey, key)) throw EAbort();
+        Wipe(memory);
+        memory = key;
+    }
+
     [[noreturn]] void MissingSegment(const std::string& reason) {
         Record(TExitCode::CopyFailed, reason);
         throw EAbort();
@@ -258,6 +277,7 @@ private:
     std::optional<TPending> pending_;
     std::optional<TStaged> staged_;
     bool yesToAll_ = false;
+    bool keyGiven_ = false;
     std::optional<TRunOutcome> failure_;
 };
 

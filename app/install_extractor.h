@@ -34,6 +34,11 @@ struct TExtractionJob {
     // all through the transaction; the overwrite question is then asked here, as the
     // engine would ask it, since the engine only ever sees the staging folder.
     TInstallTransaction* Transaction = nullptr;
+    // When set, a key the user types is kept here for the rest of the run: the
+    // survey before the copy and the copy are two operations of the engine, and an
+    // archive that does not keep its key would have it asked for twice. The owner
+    // wipes it.
+    std::string* KeyMemory = nullptr;
 };
 
 // A file of the archive where the installation will put it.

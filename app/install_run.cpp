@@ -108,6 +108,16 @@ void TForm1::RunInstallation() {
     job.KeyFile = run_.Options().KeyFile;
     job.Note = [this](const std::string& line) { run_.Note(line); };
     job.Transaction = &transaction;
+    std::string key;
+    job.KeyMemory = &key;
+    struct TWipe {
+        std::string& text;
+        ~TWipe() {
+            volatile char* p = text.data();
+            for (size_t i = 0; i < text.size(); ++i) p[i] = '\0';
+            text.clear();
+        }
+    } wipe{key};
     // Set by the steps that know best why they failed.
     std::optional<TRunOutcome> failure;
     TExtractionResult extraction;

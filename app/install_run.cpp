@@ -152,9 +152,10 @@ void TForm1::RunInstallation() {
         // Whatever stopped the run, nothing of it stays; the cause is shown as the
         // application shows every failure, then what became of the machine.
         run_.SetOutcome(failure ? *failure : OutcomeOfStop(std::current_exception()));
+        const bool changed = transaction.Changed();
         ReportRollBack(transaction.RollBack());
         Application.HandleException();
-        ShowRolledBack();
+        if (changed) ShowRolledBack();
         return;
     }
     if (refused) {

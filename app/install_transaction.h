@@ -42,6 +42,9 @@ public:
     // waits for the next start).
     void Begin(const std::string& journalPath, const std::string& target);
     bool Active() const { return handle_ != nullptr; }
+    // Whether any step has been recorded: a run that stops before it changed
+    // anything has nothing to tell about its undoing.
+    bool Changed() const { return !records_.empty(); }
     const std::string& Tag() const { return tag_; }
 
     // Before the first change to an existing folder: its last-write time, so that an

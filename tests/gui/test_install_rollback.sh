@@ -7,8 +7,9 @@
 #    exit code 3, the snapshot matches, the log tells of the rollback;
 #  - the same in the wizard, the continue question answered "&No": the Czech notice
 #    that nothing was changed, the snapshot matches, the wizard stays on "Kopirka";
-#  - the process killed half way through the copy: the next start rolls the run
-#    back and says so, and the snapshot matches;
+#  - the wizard killed half way through the copy (while it copies, its window
+#    paints and a click on "Konec" does nothing): the next start rolls the run back
+#    and says so, and the snapshot matches;
 #  - a drive too small (a tmpfs mapped to a Wine drive letter, when this machine
 #    lets us mount one): refused before anything is written, with both figures, in
 #    the wizard and unattended (exit code 4);
@@ -28,7 +29,7 @@ mkdir "$payload/docs"
 printf 'N\xe1pov\xecda k editoru\r\n' >"$payload/docs/napoveda.txt"
 # Many blocks, so that a copy takes long enough to be cut short; the archive keeps
 # the order of the names, and "zz" comes last.
-for i in 01 02 03 04 05 06 07 08 09 10 11 12; do head -c 400000 /dev/urandom >"$payload/data$i.bin"; done
+for i in $(seq -w 1 20); do head -c 400000 /dev/urandom >"$payload/data$i.bin"; done
 head -c 300000 /dev/urandom >"$payload/zz-posledni.bin"
 touch -d '2001-02-03 04:05:06' "$payload"/* "$payload"/docs/*
 good="$gui_work/good.arc"
@@ -174,23 +175,36 @@ gui_key "$(gui_window Dotaz)" Return
 # The last run failed while copying.
 wait_exit_code 3
 
-# --- Killed half way: the good archive, cut short once a few files are in place.
+# --- Killed half way, in the wizard: the good archive, cut short once files are in
+# place. While it copies, the window paints (screenshot) and takes no input: a click
+# on "Konec" brings no question.
 cp "$good" "$dir/varnel.arc"
-: >"$gui_trace"
-"$varnel_wine" "$dir/setup.exe" /VERYSILENT /OVERWRITE >>"$gui_work/wine.log" 2>&1 &
-pid=$!
-deadline=$((SECONDS + 60))
-placed=0
-while ((SECONDS <= deadline)); do
+placed_files() {
+    local journal
     journal=$(journal_files | head -n1)
-    [ -n "$journal" ] && placed=$(grep -c '^placed' "$journal" 2>/dev/null)
-    ((placed >= 4)) && break
-    kill -0 "$pid" 2>/dev/null || gui_fail "the run ended before it could be cut short"
-    sleep 0.05
-done
-((placed >= 4)) || gui_fail "the run placed no files within 60s"
-kill -KILL "$pid"
-wait "$pid" 2>/dev/null
+    [ -n "$journal" ] && grep -c '^placed' "$journal" 2>/dev/null || echo 0
+}
+wait_placed() {
+    local want=$1 deadline=$((SECONDS + 60))
+    while ((SECONDS <= deadline)); do
+        (($(placed_files) >= want)) && return 0
+        kill -0 "$gui_wine_pid" 2>/dev/null || gui_fail "the run ended before it could be cut short"
+        sleep 0.05
+    done
+    gui_fail "fewer than $want files placed within 60s"
+}
+gui_start_to_cesta "$dir"
+gui_click "$wizard" $W $H "${OVERWRITE[@]}"
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
+wait_placed 2
+gui_click "$wizard" $W $H "${END[@]}"
+import -window root "$gui_artifacts/$gui_name-copying.png"
+wait_placed 6
+kill -KILL "$gui_wine_pid"
+wait "$gui_wine_pid" 2>/dev/null
+gui_wine_pid=""
+gui_trace_lines | grep -q '^box ' && gui_fail "the window took input while copying: $(gui_trace_lines | grep '^box ')"
 sleep 1
 [ -n "$(find "$target_unix" -name '*.~vhe*.bak')" ] || gui_fail "the killed run left no backup: was it cut short?"
 gui_start "$dir"

@@ -79,7 +79,7 @@ void TForm1::ShowStatus(const std::string& text, bool repaintHeading) {
     Trace("status " + text);
 }
 
-void TForm1::RunInstallation() {
+bool TForm1::RunInstallation() {
     TInstallTransaction transaction;
     try {
         transaction.Begin(JournalPath(), Edit1->Text());
@@ -92,7 +92,7 @@ void TForm1::RunInstallation() {
         transaction.RollBack();
         run_.SetOutcome(refusal);
         Notebook1->SetActivePage(kPageCesta);
-        return;
+        return true;
     }
     std::string target = Edit1->Text();
     if (target.empty() || target.back() != '\\') {
@@ -156,7 +156,7 @@ void TForm1::RunInstallation() {
         ReportRollBack(transaction.RollBack());
         Application.HandleException();
         if (changed) ShowRolledBack();
-        return;
+        return false;
     }
     if (refused) {
         // Nothing was written; a folder made a moment ago goes again.
@@ -164,7 +164,7 @@ void TForm1::RunInstallation() {
         run_.SetOutcome(TExitCode::TargetFailed, refused->LogText);
         MessageDlg(refused->Message, TMsgDlgType::mtError, mbOK);
         Notebook1->SetActivePage(kPageCesta);
-        return;
+        return true;
     }
     for (const std::string& problem : transaction.Commit()) run_.Note("Not removed after the installation: " + problem);
     // A file that failed and was passed over at the user's word still fails the run,
@@ -178,6 +178,7 @@ void TForm1::RunInstallation() {
 
     MessageDlg("Instalace prob\xEChla usp\xEC\x9An\xEC!", TMsgDlgType::mtInformation, mbOK);
     Button1Click(Button1);
+    return true;
 }
 
 void TForm1::ReportRollBack(const std::vector<std::string>& problems) {

@@ -103,8 +103,10 @@ public:
 private:
     void CreateControls();
     void CreatePages();
-    // The installation run, entered whenever the copying page becomes active.
-    void RunInstallation();
+    // The installation run, entered whenever the copying page becomes active; false
+    // when it stopped (and was undone): the page handler then ends there, as it
+    // always has when the run failed.
+    bool RunInstallation();
     void CreateComponents();
     // The status line on "Kopirka", painted at once (the run pumps no messages).
     void ShowStatus(const std::string& text, bool repaintHeading);

@@ -29,7 +29,7 @@ void TForm1::Notebook1PageChanged(TControl*) {
     // The run may itself change the page (back to "Cesta", on to "Finish"); this
     // handler then runs again, nested, before the code below sees the final page.
     // An unattended run shows the copying page and runs the installation itself.
-    if (Notebook1->ActivePage() == kPageKopirka && !run_.Unattended()) RunInstallation();
+    if (Notebook1->ActivePage() == kPageKopirka && !run_.Unattended() && !RunInstallation()) return;
     std::string page = Notebook1->ActivePage();
     Button2->SetEnabled(page != kPageInformace);
     if (page == kPageFinish) {

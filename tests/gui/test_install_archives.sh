@@ -155,7 +155,6 @@ gui_window_gone 'Confirmation'
 gui_expect_only '^box Informace: Instalace nebyla dokončena\. ' '^(box|error|page|status) '
 [ -z "$(ls -A "$target_unix")" ] || gui_fail "the stopped run left: $(ls -A "$target_unix")"
 gui_key "$(gui_window Informace)" Return
-gui_expect_only '^page Kopirka back=1 ' '^(box|error|page|status) '
 gui_shot stopped
 # Repaired in place (a copy over the damaged file), then again from the folder page.
 cp "$gui_work/good.arc" "$dir/varnel.arc"

@@ -64,7 +64,6 @@ gui_key "$(gui_window 'Instalace Varnel HTML Editoru')" Return
 gui_window_gone 'Instalace Varnel HTML Editoru'
 gui_expect_only '^box Informace: Instalace nebyla dokončena\. ' '^(box|error|page|status) '
 gui_key "$(gui_window Informace)" Return
-gui_expect_only '^page Kopirka back=1 ' '^(box|error|page|status) '
 [ -z "$(ls -A "$target_unix")" ] || gui_fail "the stopped run left: $(ls -A "$target_unix")"
 [ -z "$(find "$WINEPREFIX/drive_c/users" -name 'Varnel HTML Editor')" ] || gui_fail "a Start-menu group was made"
 # Still on the copying page: Back leads to the folder page, which keeps the typed
@@ -99,7 +98,6 @@ gui_key "$(gui_window 'Instalace Varnel HTML Editoru')" Return
 gui_window_gone 'Instalace Varnel HTML Editoru'
 gui_expect_only '^box Informace: Instalace nebyla dokončena\. ' '^(box|error|page|status) '
 gui_key "$(gui_window Informace)" Return
-gui_expect_only '^page Kopirka back=1 ' '^(box|error|page|status) '
 [ -z "$(ls -A "$target_unix")" ] || gui_fail "the stopped run left: $(ls -A "$target_unix")"
 [ -z "$(find "$WINEPREFIX/drive_c/users" -name 'Varnel HTML Editor')" ] || gui_fail "the Start-menu group stayed"
 gui_click "$wizard" $W $H "${BACK[@]}"

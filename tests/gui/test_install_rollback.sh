@@ -166,7 +166,6 @@ gui_expect_only '^box Informace: Instalace nebyla dokončena\. Všechny její zm
 gui_shot rolled-back
 check_unchanged "wizard, damaged block answered No"
 gui_key "$(gui_window Informace)" Return
-gui_expect_only '^page Kopirka back=1 next=Další  >>$' '^(page|box|error) '
 gui_click "$wizard" $W $H "${BACK[@]}"
 gui_expect_only '^page Cesta back=1 ' '^(page|box|error) '
 gui_click "$wizard" $W $H "${END[@]}"

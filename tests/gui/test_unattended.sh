@@ -129,8 +129,8 @@ gui_wait_exit 1
 
 # An interactive run whose damaged file the user passes over ("&Yes" to go on) ends
 # as the wizard always has, with its success message, but exits with 3 and registers
-# nothing. /DIR and /OVERWRITE fill the folder page (the folder holds what the
-# unattended run over the damaged archive left).
+# nothing. /DIR and /OVERWRITE fill the folder page (the unattended run over the
+# damaged archive was undone, its folder too: the wizard asks to make it).
 dir=$(app_with "$big" --block-size 4K)
 gui_damage_block "$dir/varnel.arc" varnel.exe
 gui_start "$dir" "/DIR=$(winepath_of "$gui_work/damaged")" /OVERWRITE "/LOG=$(winepath_of "$logs/passed-over.log")"
@@ -139,6 +139,7 @@ gui_expect "^show $caption\$"
 gui_key "$wizard" Return
 gui_expect '^page Cesta '
 gui_key "$wizard" Return
+gui_key "$(gui_window Dotaz)" Return           # "&Ano": make the folder
 gui_key "$(gui_window Confirmation)" Return    # "&Yes": go on without the file
 gui_expect '^box Informace: Instalace proběhla uspěšně!$'
 gui_key "$(gui_window Informace)" Return

@@ -29,7 +29,7 @@ mkdir "$payload/docs"
 printf 'N\xe1pov\xecda k editoru\r\n' >"$payload/docs/napoveda.txt"
 # Many blocks, so that a copy takes long enough to be cut short; the archive keeps
 # the order of the names, and "zz" comes last.
-for i in $(seq -w 1 20); do head -c 400000 /dev/urandom >"$payload/data$i.bin"; done
+for i in $(seq -w 1 40); do head -c 400000 /dev/urandom >"$payload/data$i.bin"; done
 head -c 300000 /dev/urandom >"$payload/zz-posledni.bin"
 touch -d '2001-02-03 04:05:06' "$payload"/* "$payload"/docs/*
 good="$gui_work/good.arc"
@@ -196,10 +196,10 @@ gui_start_to_cesta "$dir"
 gui_click "$wizard" $W $H "${OVERWRITE[@]}"
 gui_click "$wizard" $W $H "${NEXT[@]}"
 gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
-wait_placed 2
+wait_placed 1
 gui_click "$wizard" $W $H "${END[@]}"
 import -window root "$gui_artifacts/$gui_name-copying.png"
-wait_placed 6
+wait_placed 3
 kill -KILL "$gui_wine_pid"
 wait "$gui_wine_pid" 2>/dev/null
 gui_wine_pid=""

@@ -49,4 +49,9 @@ std::string LocaleEncodingName();
 // The text of codePage in UTF-16; a byte that stands for no character becomes U+FFFD.
 std::u16string ToUtf16(const std::string& text, uint32_t codePage = kAnsiCodePage);
 
+// A UTF-16 text in codePage, as the system's ANSI functions hand such texts out: a
+// character that the code page lacks becomes '?' (or its nearest look-alike, where
+// the system has one).
+std::string FromUtf16(const std::u16string& text, uint32_t codePage = kAnsiCodePage);
+
 }  // namespace platform

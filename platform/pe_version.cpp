@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/locale_text.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -242,17 +243,17 @@ std::optional<Node> FindChild(const std::vector<uint8_t>& b, const Node& parent,
     return std::nullopt;
 }
 
-// The text of a string node, up to its terminator, in 8 bits: ASCII stays, anything
-// else becomes '?'.
+// The text of a string node, up to its terminator, in the ANSI code page, as the
+// system's ANSI version functions give it.
 std::string NodeText(const std::vector<uint8_t>& b, const Node& n) {
-    std::string text;
-    if (n.valueLength == 0) return text;
+    std::u16string text;
+    if (n.valueLength == 0) return {};
     for (size_t at = n.value; at + 2 <= n.end; at += 2) {
         const uint16_t c = U16(b, at);
         if (c == 0) break;
-        text += c < 0x80 ? static_cast<char>(c) : '?';
+        text += static_cast<char16_t>(c);
     }
-    return text;
+    return FromUtf16(text);
 }
 
 }  // namespace
@@ -283,6 +284,17 @@ bool ReadPeVersionStrings(TStream& file, const std::vector<std::string>& names,
         if (const auto s = FindChild(block, *strings, name)) values.emplace_back(name, NodeText(block, *s));
     }
     return true;
+}
+
+bool ReadVersionStrings(const std::string& fileName, const std::vector<std::string>& names,
+                        std::vector<std::pair<std::string, std::string>>& values) {
+    values.clear();
+    try {
+        TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+        return ReadPeVersionStrings(file, names, values);
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 }  // namespace platform

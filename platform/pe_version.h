@@ -1,7 +1,7 @@
 // Reads the version-information strings of a Windows executable straight from its
 // bytes (PE headers, section table, resource tree, VS_VERSIONINFO), without asking
-// the system. The POSIX port answers ReadVersionStrings with it; on Windows it is the
-// independent reference that tests hold the system's answer against.
+// the system. Both ports answer ReadVersionStrings with it; on Windows the tests hold
+// it against the system's own version functions.
 #pragma once
 
 #include <cstdint>

@@ -39,8 +39,9 @@ std::string GetTempPath();
 // missing is left out, an empty value is kept. Values end at their terminator.
 // False when the file has no readable version resource or no translation.
 // Where the resource comes in several languages, the one the system loads for the
-// user's language is read. POSIX: platform/pe_version.h reads the file itself; texts
-// beyond ASCII come out as '?'.
+// user's language is read. Both ports read the file with platform/pe_version.h rather
+// than the system's version library, which a program would have to import (and
+// Windows looks for it beside the program first).
 bool ReadVersionStrings(const std::string& fileName, const std::vector<std::string>& names,
                         std::vector<std::pair<std::string, std::string>>& values);
 

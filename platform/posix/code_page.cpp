@@ -307,6 +307,43 @@ std::u16string ToUtf16(const std::string& text, uint32_t codePage) {
     return result;
 }
 
+std::string FromUtf16(const std::u16string& text, uint32_t codePage) {
+    // Through UTF-8, whose characters the conversion steps over one by one; a lone
+    // surrogate stands for no character and comes out as '?' too.
+    std::string utf8;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = '?';
+        }
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | c >> 6);
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | c >> 12);
+            utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | c >> 18);
+            utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    if (IsAscii(utf8)) return utf8;
+    const uint32_t to = codePage == kAnsiCodePage ? AnsiCodePage() : codePage;
+    std::string out;
+    const std::string question = "?";
+    if (Convert("UTF-8", IconvName(to), utf8, out, &question) || !out.empty()) return out;
+    for (unsigned char c : utf8)
+        if (c < 0x80 || c >= 0xC0) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
 // Terminals speak the locale's encoding, which the conversions above serve.
 TAnsiConsoleScope::TAnsiConsoleScope() = default;
 TAnsiConsoleScope::~TAnsiConsoleScope() = default;

@@ -5,8 +5,6 @@
 #include <ctime>
 
 #include "platform/drive_map.h"
-#include "platform/pe_version.h"
-#include "platform/stream.h"
 
 namespace platform {
 namespace {
@@ -61,17 +59,6 @@ std::string GetTempPath() {
     std::string path = FromNativePath(dir ? dir : "/tmp");
     if (path.back() != '\\') path += '\\';
     return path;
-}
-
-bool ReadVersionStrings(const std::string& fileName, const std::vector<std::string>& names,
-                        std::vector<std::pair<std::string, std::string>>& values) {
-    values.clear();
-    try {
-        TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-        return ReadPeVersionStrings(file, names, values);
-    } catch (const Exception&) {
-        return false;
-    }
 }
 
 }  // namespace platform

@@ -75,4 +75,18 @@ std::u16string ToUtf16(const std::string& text, uint32_t codePage) {
     return std::u16string(wide.begin(), wide.end());
 }
 
+std::string FromUtf16(const std::u16string& text, uint32_t codePage) {
+    if (text.empty()) return {};
+    const UINT target = codePage == kAnsiCodePage ? CP_ACP : codePage;
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int size = static_cast<int>(text.size());
+    // UTF-8 takes no replacement character: it has a place for every one.
+    const char* question = target == CP_UTF8 ? nullptr : "?";
+    const int needed = WideCharToMultiByte(target, 0, wide, size, nullptr, 0, question, nullptr);
+    if (needed <= 0) return std::string(text.size(), '?');
+    std::string out(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(target, 0, wide, size, out.data(), needed, question, nullptr);
+    return out;
+}
+
 }  // namespace platform

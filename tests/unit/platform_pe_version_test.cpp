@@ -70,7 +70,7 @@ Bytes StandardVersionBlock() {
                       {Node("040904B0", 1, {}, 0, {Text("CompanyName", "Other Table")}),
                        Node("040504E2", 1, {}, 0,
                             {Text("CompanyName", "Varnel Software"), Text("SFXCodeSize", "48640"),
-                             Text("TagInfoSize", "512"), Text("Comment", "n\xC3\xA1zev")})}),
+                             Text("TagInfoSize", "512"), Text("Comment", "n\xE1zev")})}),
                  Translation({{0x0405, 1250}, {0x0409, 1200}})});
 }
 
@@ -184,7 +184,7 @@ TEST(PeVersion, ReadsTheTableOfTheFirstTranslation) {
         Values values;
         ASSERT_TRUE(Read(Image(StandardVersionBlock(), pe32plus), values)) << pe32plus;
         const Values expected = {{"CompanyName", "Varnel Software"},
-                                 {"Comment", "n??zev"},  // beyond ASCII, one '?' per UTF-16 unit
+                                 {"Comment", "n\xE1zev"},  // U+00E1 in the ANSI code page (1250 and 1252 alike)
                                  {"SFXCodeSize", "48640"},
                                  {"TagInfoSize", "512"}};
         EXPECT_EQ(values, expected);

@@ -1,16 +1,17 @@
-// The version strings as the system's version functions give them, held against the
-// project's own PE reader on the same files.
+// The version strings as the project's own PE reader gives them, held against the
+// system's version functions on the same files. Only this test program imports the
+// system's version library: the programs we ship must not.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/pe_version.h"
-#include "platform/stream.h"
 #include "platform/system.h"
 
 namespace {
@@ -21,17 +22,40 @@ const std::vector<std::string> kVersionNames = {
     "CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright", "OriginalFileName",
     "ProductName", "ProductVersion",  "Author",      "Comment",      "SFXCodeSize",    "TagInfoSize"};
 
+// The answer of GetFileVersionInfoA and VerQueryValueA for the same question.
+bool SystemVersionStrings(const std::string& fileName, Values& values) {
+    values.clear();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(fileName.c_str(), &ignored);
+    if (size == 0) return false;
+    std::vector<char> block(size);
+    if (!GetFileVersionInfoA(fileName.c_str(), 0, size, block.data())) return false;
+    void* translation = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &translation, &length) || length < 4)
+        return false;
+    WORD pair[2];
+    std::memcpy(pair, translation, sizeof pair);
+    char table[9];
+    std::snprintf(table, sizeof table, "%04X%04X", pair[0], pair[1]);
+    for (const std::string& name : kVersionNames) {
+        const std::string query = std::string("\\StringFileInfo\\") + table + "\\" + name;
+        void* text = nullptr;
+        UINT chars = 0;
+        if (!VerQueryValueA(block.data(), query.c_str(), &text, &chars) || !text) continue;
+        const char* p = static_cast<const char*>(text);
+        values.emplace_back(name, std::string(p, strnlen(p, chars)));
+    }
+    return true;
+}
+
 // Both readers on one file: whether each found a version resource, and what it read.
 void ExpectSameAnswer(const std::string& file) {
     SCOPED_TRACE(file);
     Values system;
-    const bool systemRead = platform::ReadVersionStrings(file, kVersionNames, system);
+    const bool systemRead = SystemVersionStrings(file, system);
     Values own;
-    bool ownRead = false;
-    {
-        TFileStream stream(file, fmOpenRead | fmShareDenyNone);
-        ownRead = platform::ReadPeVersionStrings(stream, kVersionNames, own);
-    }
+    const bool ownRead = platform::ReadVersionStrings(file, kVersionNames, own);
     EXPECT_EQ(ownRead, systemRead);
     EXPECT_EQ(own, system);
 }
@@ -49,6 +73,8 @@ TEST(VersionInfo, TheRunningProgramCarriesTheArchiveStartStrings) {
         {"InternalName", "win_tests"},
         {"OriginalFileName", "win_tests.exe"},
         {"ProductName", "Varnel HTML Editor"},
+        // In the ANSI code page (1250), '?' for the letter that it lacks.
+        {"Author", "Ji\xF8\xED ?"},
         {"SFXCodeSize", "123392"},
         {"TagInfoSize", "260"},
     };

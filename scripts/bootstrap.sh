@@ -10,7 +10,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   libz-mingw-w64-dev
   wine wine64 fonts-wine xvfb xauth x11-utils xdotool imagemagick locales
-  python3 dpkg-dev help2man bash-completion man-db
+  python3 dpkg-dev help2man bash-completion man-db python3-pefile
 )
 
 missing=()

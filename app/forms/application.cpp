@@ -53,8 +53,10 @@ bool TApplication::HandleMessage() {
 void TApplication::ShowException(const std::exception& error) {
     std::string text = WithFullStop(error.what());
     Trace("error " + title_ + ": " + text);
+    // Task-modal: without an active window to own it, the box still holds off input to
+    // every window of the program (an installation run may be what raised it).
     HWND owner = GetActiveWindow();
-    MessageBoxA(owner, text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
+    MessageBoxA(owner, text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
 void TApplication::HandleException() noexcept {

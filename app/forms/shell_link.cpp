@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "app/forms/trace.h"
 
 namespace {
 
@@ -44,10 +47,14 @@ void CopyToBuffer(char (&buffer)[kTextBuffer], const std::string& text) {
 }  // namespace
 
 void TShellLink::ShowError(const char* text) const {
-    if (OnError)
+    if (OnError) {
         OnError(text);
-    else
-        MessageBoxA(nullptr, text, "!! Error !!", MB_ICONERROR | MB_OK);
+        return;
+    }
+    // Without an owner, but task-modal: every window of the wizard takes no input while
+    // the box is up, so that no click can start a second installation run inside this one.
+    Trace(std::string("box !! Error !!: ") + text);
+    MessageBoxA(nullptr, text, "!! Error !!", MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }
 
 bool TShellLink::SaveLink(const std::string& linkPath) const {

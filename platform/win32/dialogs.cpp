@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/dialogs_native.h"
 #include "resources/archiver_resource.h"
@@ -37,9 +38,40 @@ Data* DataOf(HWND dialog) {
     return reinterpret_cast<Data*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
 }
 
+// Task-modal, as the message boxes are: while a question is up no window of the
+// thread takes input, owner or not (the program's own window may not be the active
+// one when an extraction asks), so that nothing can start the work a second time
+// inside the first. The owner is left to the dialog manager, which enables it again
+// before the dialog goes, so that activation returns to it.
+class TTaskModalScope {
+public:
+    explicit TTaskModalScope(HWND owner) : owner_(owner) {
+        EnumThreadWindows(GetCurrentThreadId(), Disable, reinterpret_cast<LPARAM>(this));
+    }
+    ~TTaskModalScope() {
+        for (HWND window : disabled_) EnableWindow(window, TRUE);
+    }
+    TTaskModalScope(const TTaskModalScope&) = delete;
+    TTaskModalScope& operator=(const TTaskModalScope&) = delete;
+
+private:
+    static BOOL CALLBACK Disable(HWND window, LPARAM self) {
+        auto* scope = reinterpret_cast<TTaskModalScope*>(self);
+        if (window != scope->owner_ && IsWindowVisible(window) && IsWindowEnabled(window)) {
+            EnableWindow(window, FALSE);
+            scope->disabled_.push_back(window);
+        }
+        return TRUE;
+    }
+    HWND owner_;
+    std::vector<HWND> disabled_;
+};
+
 int RunTemplate(int templateId, DLGPROC procedure, void* data) {
-    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId),
-                                     ActiveOwner(), procedure, reinterpret_cast<LPARAM>(data));
+    HWND owner = ActiveOwner();
+    TTaskModalScope modal(owner);
+    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId), owner, procedure,
+                                     reinterpret_cast<LPARAM>(data));
     return static_cast<int>(result);
 }
 

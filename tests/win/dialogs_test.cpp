@@ -347,6 +347,39 @@ TEST_F(WinDialogs, DialogIsOwnedByTheActiveWindow) {
     DestroyWindow(owner);
 }
 
+// A question during an extraction holds off input to every window of the program, not
+// only to its owner: the program's window may not be the active one when it asks.
+TEST_F(WinDialogs, QuestionsHoldOffEveryWindowOfTheThread) {
+    auto window = [](const char* caption, int x) {
+        return CreateWindowExA(0, "STATIC", caption, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, 10, 200, 100, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+    };
+    HWND owner = window("Owner", 10);
+    HWND other = window("Other", 300);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetActiveWindow(owner);
+    const std::function<int()> questions[] = {
+        [] { return QueryOverwrite("a", "b", 1, 2, kNewDate, kNewDate); },
+        [] { return QueryContinue("x", "a", 1, kNewDate); },
+    };
+    for (const auto& question : questions) {
+        bool ownerEnabled = true, otherEnabled = true;
+        Snapshot s;
+        Drive(question, Escape(), s, {}, [&](HWND) {
+            ownerEnabled = IsWindowEnabled(owner);
+            otherEnabled = IsWindowEnabled(other);
+        });
+        ASSERT_TRUE(s.found);
+        EXPECT_FALSE(ownerEnabled);
+        EXPECT_FALSE(otherEnabled);
+        EXPECT_TRUE(IsWindowEnabled(owner));
+        EXPECT_TRUE(IsWindowEnabled(other));
+    }
+    DestroyWindow(other);
+    DestroyWindow(owner);
+}
+
 TEST_F(WinDialogs, MessageBoxTakesCaptionIconAndButtonsFromKindAndSet) {
     struct Case {
         TMsgDlgType kind;

@@ -7,7 +7,9 @@
 
 #include "archiver/damaged_archive.h"
 #include "archiver/support/paths.h"
+#include "archiver/support/windows_names.h"
 #include "archiver/text_format.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -45,6 +47,9 @@ std::string RefusalReason(const std::string& storedName) {
     if (ClimbsOutOfFolder(storedName)) return "its \"..\" folder would place it outside the destination folder";
     if (HasStrayColon(storedName))
         return "a colon other than after a drive letter would place it outside the destination folder";
+    // On Windows a device name opens the device, and a name that ends in a dot or a
+    // space reaches another file than the one named.
+    if (platform::kFileSystemAltersNames) return AlteredStoredNameReason(VisibleName(storedName));
     return {};
 }
 

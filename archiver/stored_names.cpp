@@ -1,27 +1,15 @@
 // What a Windows file system refuses in a name: the extracted archive must be able to
 // create every file and folder it holds on the target system.
-#include <cctype>
 #include <string>
 
 #include "archiver/archive_writer.h"
+#include "archiver/support/windows_names.h"
 
 namespace {
 
 // MAX_PATH less the terminating zero: no stored name can be extracted beyond it.
 constexpr size_t kMaxStoredName = 259;
 constexpr size_t kMaxComponent = 255;
-
-bool IsReservedDeviceName(const std::string& component) {
-    // The device names are reserved with any extension too ("nul.txt" is NUL).
-    std::string stem = component.substr(0, component.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    for (auto& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
-        return true;
-    if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0))
-        return stem[3] >= '1' && stem[3] <= '9';
-    return false;
-}
 
 std::string CheckComponent(const std::string& component) {
     if (component.empty()) return "it has an empty folder name";
@@ -36,9 +24,7 @@ std::string CheckComponent(const std::string& component) {
                 break;
         }
     }
-    if (component.back() == '.' || component.back() == ' ') return "a part of it ends in a dot or a space";
-    if (IsReservedDeviceName(component)) return "\"" + component + "\" is a reserved device name";
-    return {};
+    return AlteredNameReason(component);
 }
 
 }  // namespace

@@ -20,6 +20,17 @@ enum : uint32_t {
 
 constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
 
+namespace platform {
+// Whether the file system takes a reserved device name ("CON", "nul.txt") for the
+// device and drops a trailing dot or space, so that such a name reaches something
+// other than a file of that name: Windows does; POSIX keeps them as plain names.
+#ifdef _WIN32
+inline constexpr bool kFileSystemAltersNames = true;
+#else
+inline constexpr bool kFileSystemAltersNames = false;
+#endif
+}  // namespace platform
+
 #ifdef _WIN32
 // <windows.h> makes these names macros for its ANSI and wide functions. In whichever
 // order the headers come, platform::DeleteFile(name) must reach this layer: the macros

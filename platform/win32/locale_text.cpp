@@ -77,7 +77,7 @@ std::u16string ToUtf16(const std::string& text, uint32_t codePage) {
 
 std::string FromUtf16(const std::u16string& text, uint32_t codePage) {
     if (text.empty()) return {};
-    const UINT target = codePage == kAnsiCodePage ? CP_ACP : codePage;
+    const UINT target = codePage == kAnsiCodePage ? GetACP() : codePage;
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
     const int size = static_cast<int>(text.size());
     // UTF-8 takes no replacement character: it has a place for every one.

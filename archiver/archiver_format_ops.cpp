@@ -3,6 +3,7 @@
 #include "archiver/support/encoding.h"
 #include "archiver/text_format.h"
 #include "platform/files.h"
+#include "platform/read_ahead_stream.h"
 
 int32_t TArchiverRoot::GetSignature() {
     int32_t signature = kArchiveSignature;
@@ -32,7 +33,7 @@ void TArchiverRoot::LoadHeader() {
 bool TArchiverRoot::ReadHeaderOf(const std::string& fileName, TArchiveHeader& header) {
     if (!platform::FileExists(fileName)) return false;
     try {
-        TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+        TReadAheadFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
         ComputeStartOffset(fileName);
         file.SetPosition(ArchiveStart());
         return ReadHeader(file, header);

@@ -5,6 +5,7 @@
 #include "archiver/archiver_exceptions.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/read_ahead_stream.h"
 #include "platform/system.h"
 
 TArchiverRoot::TArchiverRoot(TCreateKey, TComponent* owner)
@@ -111,12 +112,12 @@ void TArchiverRoot::OpenArchiveFile() {
     const uint16_t mode = FIsReadOnly ? kReadShared : GetOpenMode();
     FArchiveWritable = false;
     try {
-        FArchiveStream = std::make_unique<TFileStream>(FFileName, mode);
+        FArchiveStream = std::make_unique<TReadAheadFileStream>(FFileName, mode);
         FArchiveWritable = (mode & 0x3) != fmOpenRead;
     } catch (const EStreamError&) {
         if (FIsReadOnly) throw;
         FIsReadOnly = true;
-        FArchiveStream = std::make_unique<TFileStream>(FFileName, kReadShared);
+        FArchiveStream = std::make_unique<TReadAheadFileStream>(FFileName, kReadShared);
     }
     try {
         LoadHeader();

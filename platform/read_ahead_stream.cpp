@@ -1,0 +1,90 @@
+#include "platform/read_ahead_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+TReadAheadFileStream::TReadAheadFileStream(const std::string& fileName, uint16_t mode)
+    : TFileStream(fileName, mode), buffer_(kCapacity) {}
+
+bool TReadAheadFileStream::PlaceFile() {
+    if (filePosition_ == position_) return true;
+    const int64_t placed = TFileStream::Seek(position_, SeekOrigin::Begin);
+    if (placed != position_) {
+        filePosition_ = placed;
+        return false;
+    }
+    filePosition_ = placed;
+    return true;
+}
+
+bool TReadAheadFileStream::Fill(int32_t want) {
+    bufferLength_ = 0;
+    bufferStart_ = position_;
+    if (!PlaceFile()) return false;
+    const int32_t got = TFileStream::Read(buffer_.data(), want);
+    filePosition_ += got;
+    bufferLength_ = got;
+    return got > 0;
+}
+
+int32_t TReadAheadFileStream::Read(void* buffer, int32_t count) {
+    if (count <= 0) return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+        const int64_t bufferEnd = bufferStart_ + bufferLength_;
+        if (position_ >= bufferStart_ && position_ < bufferEnd) {
+            const auto n = static_cast<int32_t>(std::min<int64_t>(count - done, bufferEnd - position_));
+            std::memcpy(out + done, buffer_.data() + (position_ - bufferStart_), static_cast<size_t>(n));
+            done += n;
+            position_ += n;
+            continue;
+        }
+        const int32_t rest = count - done;
+        if (rest >= kCapacity) {
+            // A transfer as large as the buffer gains nothing from passing through it.
+            if (!PlaceFile()) break;
+            const int32_t got = TFileStream::Read(out + done, rest);
+            filePosition_ += got;
+            position_ += got;
+            done += got;
+            break;
+        }
+        // Reading on from where the buffer ended is a sequential walk: read ahead in
+        // full. After a jump (an entry passed over) fetch only what a record needs.
+        const bool onward = bufferLength_ > 0 && position_ == bufferEnd;
+        if (!Fill(std::max(rest, onward ? kCapacity : kAfterJump))) break;
+    }
+    return done;
+}
+
+int32_t TReadAheadFileStream::Write(const void* buffer, int32_t count) {
+    // Writes are rare here (the header of an archive marked read-only): the buffer
+    // is dropped so that no stale bytes are read back.
+    bufferLength_ = 0;
+    if (count <= 0) return 0;
+    if (!PlaceFile()) return 0;
+    const int32_t written = TFileStream::Write(buffer, count);
+    filePosition_ += written;
+    position_ += written;
+    return written;
+}
+
+int64_t TReadAheadFileStream::Seek(int64_t offset, SeekOrigin origin) {
+    int64_t target = 0;
+    switch (origin) {
+        case SeekOrigin::Begin: target = offset; break;
+        case SeekOrigin::Current: target = position_ + offset; break;
+        case SeekOrigin::End: {
+            const int64_t end = TFileStream::Seek(0, SeekOrigin::End);
+            if (end < 0) return end;
+            filePosition_ = end;
+            target = end + offset;
+            break;
+        }
+    }
+    // Moving is free: the file follows at the next transfer that needs it.
+    if (target < 0) return -1;
+    position_ = target;
+    return position_;
+}

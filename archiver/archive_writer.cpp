@@ -7,6 +7,7 @@
 
 #include "archiver/block_encoder.h"
 #include "archiver/format.h"
+#include "archiver/parallel_encoder.h"
 #include "archiver/segment_writer.h"
 #include "archiver/sfx_stub.h"
 #include "archiver/support/datetime.h"
@@ -145,32 +146,49 @@ TFileEntry EntryFor(const TWriterItem& item, bool encrypted) {
     return entry;
 }
 
-void WriteItems(TSegmentWriter& out, const std::vector<TWriterItem>& items, TBlockEncoder& encoder,
+// Writes the oldest encoded block in its place: the file's record before its first
+// block, the end of the file after its last.
+void WriteOldest(TSegmentWriter& out, const std::vector<TWriterItem>& items, TParallelEncoder& encoder,
+                 TProgress& progress) {
+    const TParallelEncoder::TBlock block = encoder.TakeOldest();
+    const TWriterItem& item = items[block.Tag.Item];
+    if (!block.Tag.Encode) {
+        out.WriteEmptyEntry(EntryFor(item, encoder.Encrypted()));
+        return;
+    }
+    if (block.Tag.First) out.BeginFile(EntryFor(item, encoder.Encrypted()), block.Length);
+    out.WriteBlock(block.Bytes, block.Length, block.Tag.Plain);
+    progress.Add(block.Tag.Plain);
+    if (block.Tag.Last) out.EndFile();
+}
+
+void WriteItems(TSegmentWriter& out, const std::vector<TWriterItem>& items, TParallelEncoder& encoder,
                 int32_t blockSize, TProgress& progress) {
-    std::vector<uint8_t> piece(static_cast<size_t>(blockSize));
-    for (const auto& item : items) {
-        TFileEntry entry = EntryFor(item, encoder.Encrypted());
+    for (size_t index = 0; index < items.size(); ++index) {
+        const TWriterItem& item = items[index];
+        TParallelEncoder::TTag tag;
+        tag.Item = index;
         if (item.Folder || item.Size == 0) {
-            out.WriteEmptyEntry(std::move(entry));
+            if (encoder.Full()) WriteOldest(out, items, encoder, progress);
+            tag.Encode = false;
+            encoder.Submit(tag);
             continue;
         }
         TFileStream in(item.SourcePath, fmOpenRead | fmShareDenyWrite);
         int32_t remaining = item.Size;
-        bool first = true;
+        tag.First = true;
         while (remaining > 0) {
-            const int32_t want = std::min(remaining, blockSize);
-            if (in.Read(piece.data(), want) != want)
+            if (encoder.Full()) WriteOldest(out, items, encoder, progress);
+            tag.Plain = std::min(remaining, blockSize);
+            if (in.Read(encoder.NextInput(), tag.Plain) != tag.Plain)
                 throw EArchiveWriter(item.SourcePath + " became shorter while it was being packed");
-            int32_t blockBytes = 0;
-            const uint8_t* block = encoder.Encode(piece.data(), want, blockBytes);
-            if (first) out.BeginFile(entry, blockBytes);
-            first = false;
-            out.WriteBlock(block, blockBytes, want);
-            remaining -= want;
-            progress.Add(want);
+            remaining -= tag.Plain;
+            tag.Last = remaining == 0;
+            encoder.Submit(tag);
+            tag.First = false;
         }
-        out.EndFile();
     }
+    while (!encoder.Empty()) WriteOldest(out, items, encoder, progress);
 }
 
 TArchiveHeader HeaderTemplate(const TWriterOptions& o, int32_t archiveId, uint8_t flags, const std::string& comment) {
@@ -195,7 +213,7 @@ void WriteSolidContent(const std::string& fileName, const std::vector<TWriterIte
         "The content of a solid archive must stay below 2 GiB; write the files as an ordinary archive";
     TSegmentWriter out(settings);
     // Stored: the outer archive compresses the content as one stream.
-    TBlockEncoder encoder(o.BlockSize, 0, "");
+    TParallelEncoder encoder(o.BlockSize, 0, "", 1);
     WriteItems(out, items, encoder, o.BlockSize, progress);
     out.Commit();
 }
@@ -257,7 +275,8 @@ TWriterResult WriteArchive(const std::string& archiveName, const std::vector<std
         "The archive would reach 2 GiB, more than one archive file can hold; split it into segments";
 
     std::string key = options.Key;
-    TBlockEncoder encoder(options.BlockSize, options.Level, key);
+    TParallelEncoder encoder(options.BlockSize, options.Level, key,
+                             options.Threads > 0 ? options.Threads : TParallelEncoder::DefaultThreads());
     crypto::SecureWipe(key);
     TSegmentWriter out(settings);
     WriteItems(out, items, encoder, options.BlockSize, done);

@@ -54,6 +54,9 @@ struct TWriterOptions {
     std::string SfxStub;
     // 0 chooses a random archive id.
     int32_t ArchiveId = 0;
+    // Threads that compress; 0 takes one per processor. The archive is the same
+    // whatever the number.
+    int Threads = 0;
 };
 
 // Bytes of input processed so far and the total expected; the total may grow once

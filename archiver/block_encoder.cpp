@@ -1,9 +1,9 @@
 #include "archiver/block_encoder.h"
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <cstring>
 
+#include "archiver/deflate_backend.h"
 #include "archiver/format.h"
 #include "archiver/support/checksum.h"
 #include "archiver/support/encoding.h"
@@ -21,11 +21,9 @@ void PutInteger(uint8_t* at, int32_t value) {
 
 }  // namespace
 
-TBlockEncoder::TBlockEncoder(int32_t blockSize, int level, const std::string& key)
-    : blockSize_(blockSize), level_(level) {
-    const auto room = std::max<uLong>(compressBound(static_cast<uLong>(blockSize)),
-                                      static_cast<uLong>(blockSize) + kCipherUnit);
-    buffer_.resize(kBlockHeadSize + room);
+TBlockEncoder::TBlockEncoder(int32_t blockSize, int level, const std::string& key) {
+    buffer_.resize(static_cast<size_t>(BlockRoom(blockSize)));
+    if (level > 0) deflater_ = std::make_unique<TBlockDeflater>(level);
     if (!key.empty()) {
         cipher_ = std::make_unique<TBlowFish>(nullptr);
         cipher_->InputType = TSourceType::SourceByteArray;
@@ -40,16 +38,25 @@ int32_t TBlockEncoder::MaxBlockBytes(int32_t plainSize, bool encrypted) {
     return kBlockHeadSize + plainSize + (encrypted ? kCipherUnit : 0);
 }
 
+int32_t TBlockEncoder::BlockRoom(int32_t blockSize) {
+    return kBlockHeadSize + std::max(TBlockDeflater::Bound(blockSize), blockSize + kCipherUnit);
+}
+
 const uint8_t* TBlockEncoder::Encode(const uint8_t* data, int32_t size, int32_t& blockBytes) {
-    uint8_t* const out = buffer_.data() + kBlockHeadSize;
+    blockBytes = EncodeInto(data, size, buffer_.data());
+    return buffer_.data();
+}
+
+int32_t TBlockEncoder::EncodeInto(const uint8_t* data, int32_t size, uint8_t* block) {
+    uint8_t* const out = block + kBlockHeadSize;
     int32_t plain = size;
     bool compressed = false;
     // Level 0 would only wrap the piece in a larger zlib stream, so store it directly.
-    if (level_ > 0 && size > 0) {
-        uLongf produced = static_cast<uLongf>(buffer_.size() - kBlockHeadSize);
-        if (compress2(out, &produced, data, static_cast<uLong>(size), level_) == Z_OK &&
-            produced < static_cast<uLongf>(size)) {
-            plain = static_cast<int32_t>(produced);
+    // A stream that is not smaller than the piece is not worth inflating either.
+    if (deflater_ && size > 0) {
+        const int32_t produced = deflater_->Compress(data, size, out, size);
+        if (produced > 0) {
+            plain = produced;
             compressed = true;
         }
     }
@@ -72,8 +79,7 @@ const uint8_t* TBlockEncoder::Encode(const uint8_t* data, int32_t size, int32_t&
         out[cipherBytes] = static_cast<uint8_t>(pad);
         stored = cipherBytes + 1;
     }
-    PutInteger(buffer_.data(), compressed ? stored : -stored);
-    PutInteger(buffer_.data() + 4, static_cast<int32_t>(check));
-    blockBytes = kBlockHeadSize + stored;
-    return buffer_.data();
+    PutInteger(block, compressed ? stored : -stored);
+    PutInteger(block + 4, static_cast<int32_t>(check));
+    return kBlockHeadSize + stored;
 }

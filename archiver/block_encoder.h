@@ -9,6 +9,7 @@
 #include <vector>
 
 class TBlowFish;
+class TBlockDeflater;
 
 class TBlockEncoder {
 public:
@@ -23,13 +24,17 @@ public:
     // Encodes one piece of at most BlockSize bytes into a whole block, head included.
     // The bytes stay valid until the next call.
     const uint8_t* Encode(const uint8_t* data, int32_t size, int32_t& blockBytes);
+    // The same into block, which has BlockRoom(BlockSize) bytes; gives the block's length.
+    int32_t EncodeInto(const uint8_t* data, int32_t size, uint8_t* block);
+
+    // Bytes a block of a piece of at most blockSize bytes may need while it is made.
+    static int32_t BlockRoom(int32_t blockSize);
 
     // The largest block, head included, that a piece of plainSize bytes can become.
     static int32_t MaxBlockBytes(int32_t plainSize, bool encrypted);
 
 private:
-    int32_t blockSize_;
-    int level_;
     std::vector<uint8_t> buffer_;
+    std::unique_ptr<TBlockDeflater> deflater_;
     std::unique_ptr<TBlowFish> cipher_;
 };

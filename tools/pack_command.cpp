@@ -27,7 +27,9 @@ const std::string kPackHelp = std::string(
     "                     (ARCHIVE, then BASE-002.mmm, BASE-003.mmm, ...)\n"
     "  --solid            pack all files as one stream (better compression)\n"
     "  --sfx STUB         put the archive behind the self-extracting executable STUB;\n"
-    "                     ARCHIVE must end in .exe\n") +
+    "                     ARCHIVE must end in .exe\n"
+    "  --threads N        compress on N threads (default: one per processor); the\n"
+    "                     archive is the same whatever the number\n") +
     kCodePageHelp +
     "  -h, --help         show this text\n"
     "\n"
@@ -48,7 +50,7 @@ int RunPack(const TCommandArgs& args) {
         }
     }
     TParsedArgs parsed =
-        ParseCommandLine(args, {"--block-size", "--level", "--key-file", "--key", "--comment", "--segment-size", "--sfx"},
+        ParseCommandLine(args, {"--block-size", "--level", "--key-file", "--key", "--comment", "--segment-size", "--sfx", "--threads"},
                   {"--keep-key", "--solid"});
     if (parsed.Positional.size() < 2) throw EUsage("give the archive and at least one file or folder");
     if (parsed.Has("--key") && parsed.Has("--key-file")) throw EUsage("give either --key or --key-file, not both");
@@ -62,6 +64,8 @@ int RunPack(const TCommandArgs& args) {
     if (parsed.Values.count("--level")) options.Level = static_cast<int>(ParseNumber(parsed.Values["--level"], "--level", 0, 9));
     if (parsed.Values.count("--segment-size"))
         options.SegmentSize = ParseNumber(parsed.Values["--segment-size"], "--segment-size", 1, 0x7FFFFFFF);
+    if (parsed.Values.count("--threads"))
+        options.Threads = static_cast<int>(ParseNumber(parsed.Values["--threads"], "--threads", 1, 64));
     if (parsed.Values.count("--comment")) options.Comment = parsed.Values["--comment"];
     options.KeepKey = parsed.Has("--keep-key");
     options.Solid = parsed.Has("--solid");

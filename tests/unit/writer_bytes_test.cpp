@@ -186,3 +186,46 @@ TEST(WriterBytes, EncipheredBlocksCarryTheCipherUnitsAndThePadCount) {
     ASSERT_EQ(walked.Entries.size(), 2u);
     EXPECT_EQ(walked.Entries[1].Content, plain13);
 }
+
+// Pieces are compressed on several threads: the archive must not depend on how many,
+// with files of one and many blocks, empty files and folders between them, a key,
+// and segments that a file crosses.
+TEST(WriterBytes, SameArchiveWhateverTheNumberOfThreads) {
+    TScratchFolder dir;
+    MakeFolder(dir / "in");
+    MakeFolder(dir / "in\\empty");
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i % 17) + "\r\n";
+    MakeFile(dir / "in\\text.html", std::vector<uint8_t>(text.begin(), text.end()));
+    MakeFile(dir / "in\\noise.bin", NoiseBytes(30000, 3));
+    MakeFile(dir / "in\\zero.txt", "");
+    MakeFile(dir / "in\\small.txt", "small");
+    struct Case {
+        const char* what;
+        std::string key;
+        int64_t segmentSize;
+    };
+    const Case cases[] = {{"plain", "", 0}, {"enciphered, in segments", "a good key", 9000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint8_t>> first;
+        for (int threads : {1, 2, 5}) {
+            SCOPED_TRACE(threads);
+            TWriterOptions o = FixedOptions();
+            o.Key = c.key;
+            o.SegmentSize = c.segmentSize;
+            o.Threads = threads;
+            const std::string name = dir / ("t" + std::to_string(threads) + ".arc");
+            const TWriterResult result = WriteArchive(name, {dir / "in"}, o);
+            std::vector<std::vector<uint8_t>> bytes;
+            for (const auto& segment : result.SegmentFiles) bytes.push_back(ReadFileBytes(segment));
+            if (c.segmentSize > 0) EXPECT_GT(bytes.size(), 2u);
+            if (first.empty())
+                first = bytes;
+            else
+                EXPECT_EQ(bytes, first);
+            const auto walked = WalkArchive(result.SegmentFiles, 0, c.key);
+            EXPECT_EQ(walked.Entries.size(), 5u);
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "archiver/block_pipeline.h"
 #include "archiver/damaged_archive.h"
 #include "archiver/support/paths.h"
 #include "archiver/support/windows_names.h"
@@ -86,6 +87,11 @@ std::unique_ptr<TMessages> TCustomExtractor::CreateMessages() { return std::make
 void TCustomExtractor::StartOperation() {
     if (FOperationLevel == 0) FYesToAllOverwrite = false;
     TArchiverRoot::StartOperation();
+}
+
+void TCustomExtractor::FinishOperation() {
+    TArchiverRoot::FinishOperation();
+    if (FOperationLevel == 0) FPipeline.reset();
 }
 
 int32_t TCustomExtractor::GetBufferSize() {

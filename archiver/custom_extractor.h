@@ -32,6 +32,8 @@ enum TRestoreAction : uint8_t { raOverwrite, raSkip, raUpdate, raAsk, raExisting
 // is damage, and is refused before a buffer is sized from it.
 constexpr int32_t kLargestArchiveBlockSize = kLargestBlockSize;
 
+class TBlockPipeline;
+
 class TCustomExtractor : public TArchiverRoot {
 public:
     using TEnumerationHandler = std::function<void(TComponent* Sender, const TFileEntry& FileEntry)>;
@@ -100,10 +102,15 @@ protected:
     virtual bool UncompressBlock(uint8_t* DestBlock, int32_t& DestSize, const uint8_t* SrcBlock, int32_t SrcSize);
     virtual void DecryptBlock(uint8_t* DestBlock, const uint8_t* SrcBlock, int32_t& DestSize, int32_t SrcSize);
 
+    // Whether the block hooks may run on a worker thread, ahead of the writes: only
+    // where they are known to share nothing with the caller and no event replaces them.
+    virtual bool CanDecodeAhead() const { return false; }
+
     // ---- Overrides of the container.
     void Notification(TComponent* component, TOperation operation) override;
     std::unique_ptr<TMessages> CreateMessages() override;
     void StartOperation() override;
+    void FinishOperation() override;
     int32_t GetBufferSize() override;
     void AfterOpen() override;
     void BeforeClose() override;
@@ -126,6 +133,21 @@ protected:
     // Decodes the blocks of CurrentEntry into Dest, following the file into later
     // segments.
     void ReadFileData(TStream& Dest);
+
+    // ---- The steps of one block, shared by decoding here and on the worker thread.
+    struct TBlockHead {
+        int32_t Stored = 0;
+        bool Compressed = false;
+        uint32_t Check = 0;
+    };
+    // Reads a block's head and its stored bytes into in (capacity bytes).
+    void ReadBlock(uint8_t* in, size_t capacity, TBlockHead& head);
+    // Deciphers the block in place when the entry is enciphered; the plain length.
+    int32_t DecipherBlock(uint8_t* in, int32_t stored);
+    // Compares the check value (BlockChecksum of the plain bytes, not complemented)
+    // and inflates into out; data and length are then what the file receives.
+    void FinishBlock(const TBlockHead& head, uint32_t value, uint8_t* in, int32_t size, uint8_t* out, size_t outSize,
+                     const uint8_t*& data, int32_t& length);
 
     // ---- Segments.
     // The stream stands at or beyond the end of the open segment's data.
@@ -172,6 +194,13 @@ private:
     bool IsSolidTarget(const std::string& fileName) const;
     void ClaimSolidTempFile();
     void RemoveSolidTempFile() noexcept;
+    // Whether the blocks of the current part go through the worker thread.
+    bool DecodeAhead() const;
+    // The blocks of the current part from the worker, up to the part's end or the
+    // segment's, written and counted here.
+    void ReadAhead(TStream& Dest, int64_t& sum);
+    // Writes one block's bytes and counts it, with its progress event.
+    void DeliverBlock(TStream& Dest, const uint8_t* data, int32_t length, int32_t stored, int64_t& sum);
 
     std::string FExtractPath;
     TRestoreAction FRestoreAction = raAsk;
@@ -190,4 +219,7 @@ private:
     std::unique_ptr<TFileStream> FSolidClaim;
     // Removes that file also when a signal ends the process.
     std::unique_ptr<platform::TRemoveAtAbnormalExit> FSolidCleanup;
+
+    // The worker that decodes ahead; it lives for the outermost operation.
+    std::unique_ptr<TBlockPipeline> FPipeline;
 };

@@ -21,11 +21,14 @@ protected:
     void SetupCipher() override;
     // BlockSize + BlockSize div 100 of the header in force.
     int32_t GetBufferSize() override;
-    // The event when assigned, else zlib's one-shot uncompress.
-    bool UncompressBlock(uint8_t* DestBlock, int32_t& DestSize, const uint8_t* SrcBlock, int32_t SrcSize) override;
+    // The event when assigned, else zlib's one-shot uncompress. Both hooks are final:
+    // without their events they are known to be safe on the worker that decodes ahead.
+    bool UncompressBlock(uint8_t* DestBlock, int32_t& DestSize, const uint8_t* SrcBlock,
+                         int32_t SrcSize) final;
     // The event when assigned, else Blowfish in 8-byte units under CryptKey; the last
     // stored byte is the count of pad bytes that ends the plain text early.
-    void DecryptBlock(uint8_t* DestBlock, const uint8_t* SrcBlock, int32_t& DestSize, int32_t SrcSize) override;
+    void DecryptBlock(uint8_t* DestBlock, const uint8_t* SrcBlock, int32_t& DestSize, int32_t SrcSize) final;
+    bool CanDecodeAhead() const override { return !OnUncompressBlock && !OnDecryptBlock; }
 
 private:
     TBlowFish* FCipher = nullptr;

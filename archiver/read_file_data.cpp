@@ -25,6 +25,53 @@ private:
 
 }  // namespace
 
+void TCustomExtractor::ReadBlock(uint8_t* in, size_t capacity, TBlockHead& head) {
+    const int32_t length = ReadInteger(*FArchiveStream);
+    head.Check = static_cast<uint32_t>(ReadInteger(*FArchiveStream));
+    SplitSignedLength(length, head.Compressed, head.Stored);
+    // |L| as the block states it: -2^31 has no 32-bit magnitude.
+    const int64_t stated = length < 0 ? -static_cast<int64_t>(length) : length;
+    if (stated > static_cast<int64_t>(capacity))
+        RaiseDamagedArchive("block of " + std::to_string(stated) + " bytes in " + EntryLabel() +
+                            " exceeds the block buffer of " + std::to_string(capacity) + " bytes");
+    FArchiveStream->ReadBuffer(in, head.Stored);
+}
+
+int32_t TCustomExtractor::DecipherBlock(uint8_t* in, int32_t stored) {
+    if ((FCurrentEntry.Flags & efEncrypted) == 0) return stored;
+    int32_t size = stored;
+    DecryptBlock(in, in, size, size);
+    if (size < 0 || size > stored)
+        RaiseDamagedArchive("deciphering a block of " + std::to_string(stored) + " bytes in " + EntryLabel() +
+                            " reported " + std::to_string(size) + " plain bytes");
+    return size;
+}
+
+void TCustomExtractor::FinishBlock(const TBlockHead& head, uint32_t value, uint8_t* in, int32_t size, uint8_t* out,
+                                   size_t outSize, const uint8_t*& data, int32_t& length) {
+    if (~value != head.Check) {
+        if ((FCurrentEntry.Flags & efEncrypted) != 0) throw EArchiverBadKey(Messages()->BadKey);
+        throw EArchiverBadCRC(Messages()->BadCRC);
+    }
+    if (!head.Compressed) {
+        data = in;
+        length = size;
+        return;
+    }
+    const int32_t room = FHeader.BlockSize;
+    if (room < 0 || static_cast<size_t>(room) > outSize)
+        RaiseDamagedArchive("segment " + std::to_string(FHeader.SegmentNumber) + " states a block size of " +
+                            std::to_string(room) + " bytes, more than the output buffer of " +
+                            std::to_string(outSize) + " bytes made for " + EntryLabel());
+    int32_t produced = room;
+    if (!UncompressBlock(out, produced, in, size)) throw EArchiverUncompress(Messages()->CouldNotUncompressBlock);
+    if (produced < 0 || produced > room)
+        RaiseDamagedArchive("inflating a block of " + EntryLabel() + " reported " + std::to_string(produced) +
+                            " bytes for a room of " + std::to_string(room));
+    data = out;
+    length = produced;
+}
+
 void TCustomExtractor::ReadFileData(TStream& Dest) {
     FPartsPassedBytes = 0;
     if (FCurrentEntry.FileSizes.Size == 0) return;
@@ -58,55 +105,20 @@ void TCustomExtractor::ReadFileData(TStream& Dest) {
             if (singleSegment && AtSegmentEnd(FArchiveStream.get())) return;
             if (!FArchiveStream) throw EReadError();
 
-            const int32_t length = ReadInteger(*FArchiveStream);
-            const uint32_t check = static_cast<uint32_t>(ReadInteger(*FArchiveStream));
-            bool compressed = false;
-            int32_t size = 0;
-            SplitSignedLength(length, compressed, size);
-            // |L| as the block states it: -2^31 has no 32-bit magnitude.
-            const int64_t stated = length < 0 ? -static_cast<int64_t>(length) : length;
+            if (DecodeAhead()) {
+                ReadAhead(Dest, sum);
+                continue;
+            }
+            TBlockHead head;
             const size_t capacity = std::min(FReadBuffer.size(), FOutputBuffer.size());
-            if (stated > static_cast<int64_t>(capacity))
-                RaiseDamagedArchive("block of " + std::to_string(stated) + " bytes in " + EntryLabel() +
-                                    " exceeds the block buffer of " + std::to_string(capacity) + " bytes");
-            FArchiveStream->ReadBuffer(FReadBuffer.data(), size);
-            const int32_t storedSize = size;
-
-            if ((FCurrentEntry.Flags & efEncrypted) != 0) {
-                EnsureKey();
-                DecryptBlock(FReadBuffer.data(), FReadBuffer.data(), size, size);
-                if (size < 0 || size > storedSize)
-                    RaiseDamagedArchive("deciphering a block of " + std::to_string(storedSize) + " bytes in " +
-                                        EntryLabel() + " reported " + std::to_string(size) + " plain bytes");
-            }
-
-            if (~BlockChecksum(0xFFFFFFFFu, FReadBuffer.data(), size) != check) {
-                if ((FCurrentEntry.Flags & efEncrypted) != 0) throw EArchiverBadKey(Messages()->BadKey);
-                throw EArchiverBadCRC(Messages()->BadCRC);
-            }
-
-            int32_t produced = 0;
-            if (compressed) {
-                const int32_t room = FHeader.BlockSize;
-                if (room < 0 || static_cast<size_t>(room) > FOutputBuffer.size())
-                    RaiseDamagedArchive("segment " + std::to_string(FHeader.SegmentNumber) + " states a block size of " +
-                                        std::to_string(room) + " bytes, more than the output buffer of " +
-                                        std::to_string(FOutputBuffer.size()) + " bytes made for " + EntryLabel());
-                produced = room;
-                if (!UncompressBlock(FOutputBuffer.data(), produced, FReadBuffer.data(), size))
-                    throw EArchiverUncompress(Messages()->CouldNotUncompressBlock);
-                if (produced < 0 || produced > room)
-                    RaiseDamagedArchive("inflating a block of " + EntryLabel() + " reported " +
-                                        std::to_string(produced) + " bytes for a room of " + std::to_string(room));
-            } else {
-                produced = size;
-                if (size > 0) std::memcpy(FOutputBuffer.data(), FReadBuffer.data(), static_cast<size_t>(size));
-            }
-            Dest.WriteBuffer(FOutputBuffer.data(), produced);
-
-            FProcessedBytes += static_cast<long double>(storedSize) + kBlockHeadSize;
-            sum += static_cast<int64_t>(storedSize) + kBlockHeadSize;
-            UpdateProgress();
+            ReadBlock(FReadBuffer.data(), capacity, head);
+            if ((FCurrentEntry.Flags & efEncrypted) != 0) EnsureKey();
+            const int32_t size = DecipherBlock(FReadBuffer.data(), head.Stored);
+            const uint8_t* data = nullptr;
+            int32_t length = 0;
+            FinishBlock(head, BlockChecksum(0xFFFFFFFFu, FReadBuffer.data(), size), FReadBuffer.data(), size,
+                        FOutputBuffer.data(), FOutputBuffer.size(), data, length);
+            DeliverBlock(Dest, data, length, head.Stored, sum);
         } while (sum < FCurrentEntry.PartSizes.StoredSize);
 
         if ((FCurrentEntry.Flags & efLastPart) != 0 || singleSegment) return;

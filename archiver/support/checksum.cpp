@@ -1,5 +1,7 @@
 #include "archiver/support/checksum.h"
 
+#include <algorithm>
+
 namespace {
 
 // The little-endian word at every byte offset 0..255 of the table, worked out at
@@ -25,4 +27,32 @@ uint32_t BlockChecksum(uint32_t value, const void* data, int32_t length) {
     const uint8_t* const end = p + length;
     while (p != end) value = (value >> 8) ^ kOffsetWords[(value ^ *p++) & 0xFF];
     return value;
+}
+
+namespace {
+
+// N independent values in one loop: each step waits on its own value only, so the
+// lookups of the N blocks overlap where one block would wait on every lookup.
+template <size_t N>
+void FoldSideBySide(const uint8_t* const* data, const int32_t* lengths, uint32_t* values) {
+    int32_t common = lengths[0];
+    for (size_t n = 0; n < N; ++n) common = data[n] == nullptr || lengths[n] <= 0 ? 0 : std::min(common, lengths[n]);
+    uint32_t v[N];
+    for (size_t n = 0; n < N; ++n) v[n] = values[n];
+    for (int32_t k = 0; k < common; ++k)
+        for (size_t n = 0; n < N; ++n) v[n] = (v[n] >> 8) ^ kOffsetWords[(v[n] ^ data[n][k]) & 0xFF];
+    for (size_t n = 0; n < N; ++n)
+        values[n] = data[n] == nullptr ? v[n] : BlockChecksum(v[n], data[n] + common, lengths[n] - common);
+}
+
+}  // namespace
+
+void BlockChecksums(size_t count, const uint8_t* const* data, const int32_t* lengths, uint32_t* values) {
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) FoldSideBySide<4>(data + i, lengths + i, values + i);
+    if (count - i >= 2) {
+        FoldSideBySide<2>(data + i, lengths + i, values + i);
+        i += 2;
+    }
+    if (i < count) values[i] = BlockChecksum(values[i], data[i], lengths[i]);
 }

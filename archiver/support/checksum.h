@@ -37,3 +37,9 @@ inline constexpr std::array<uint8_t, 1024> ChecksumTable = checksum_detail::Make
 // of 0 or less leaves the value as it is. No final complement is applied: archive
 // blocks carry NOT BlockChecksum(0xFFFFFFFF, data, length).
 uint32_t BlockChecksum(uint32_t value, const void* data, int32_t length);
+
+// BlockChecksum of count independent blocks at once, each folded into its own running
+// value: values[i] becomes BlockChecksum(values[i], data[i], lengths[i]). The check
+// value cannot be sliced within a block (its table is read at byte offsets), but
+// separate blocks can be worked side by side.
+void BlockChecksums(std::size_t count, const uint8_t* const* data, const int32_t* lengths, uint32_t* values);

@@ -25,9 +25,16 @@ public:
     }
 
     using TCustomExtractor::DestinationPath;
+    using TArchiverRoot::FArchiveStream;
     using TArchiverRoot::FOptions;
     using TArchiverRoot::FReadBuffer;
     using TArchiverRoot::FTickCounter;
+
+    // False decodes every block on the calling thread, as without a worker.
+    bool DecodeAheadAllowed = true;
+
+protected:
+    bool CanDecodeAhead() const override { return DecodeAheadAllowed && TExtractor::CanDecodeAhead(); }
 };
 
 // One entry of a hand-built archive.

@@ -79,3 +79,28 @@ TEST(BlockChecksum, MatchesTheLiteralRuleOverRandomSplits) {
         ASSERT_EQ(pieces, whole);
     }
 }
+
+// Blocks folded side by side give each block's own value, for every count of blocks
+// and every mix of lengths, empty and absent blocks included.
+TEST(BlockChecksum, SideBySideEqualsOneByOne) {
+    std::mt19937 random(5);
+    for (size_t count = 1; count <= 9; ++count) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<std::vector<uint8_t>> blocks(count);
+            std::vector<const uint8_t*> data(count);
+            std::vector<int32_t> lengths(count);
+            std::vector<uint32_t> values(count), expected(count);
+            for (size_t i = 0; i < count; ++i) {
+                blocks[i].resize(random() % 4 == 0 ? 0 : random() % 3000);
+                for (auto& b : blocks[i]) b = static_cast<uint8_t>(random());
+                const bool absent = random() % 10 == 0;
+                data[i] = absent ? nullptr : blocks[i].data();
+                lengths[i] = static_cast<int32_t>(blocks[i].size());
+                values[i] = static_cast<uint32_t>(random());
+                expected[i] = absent ? values[i] : ReferenceChecksum(values[i], blocks[i]);
+            }
+            BlockChecksums(count, data.data(), lengths.data(), values.data());
+            EXPECT_EQ(values, expected) << count << " blocks, round " << round;
+        }
+    }
+}

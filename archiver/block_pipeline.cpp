@@ -1,0 +1,152 @@
+#include "archiver/block_pipeline.h"
+
+namespace {
+
+// Blocks decoded in one go: their check values are folded side by side.
+constexpr size_t kBatch = 4;
+
+}  // namespace
+
+TBlockPipeline::TBlockPipeline(size_t slots, size_t bufferSize)
+    : bufferSize_(bufferSize), slots_(slots), states_(slots, TState::Free) {
+    for (auto& s : slots_) {
+        s.In.resize(bufferSize);
+        s.Out.resize(bufferSize);
+    }
+    worker_ = std::thread([this] { Work(); });
+}
+
+TBlockPipeline::~TBlockPipeline() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+        running_ = false;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void TBlockPipeline::Start(TReader reader, TDecoder decoder, bool callerDecodes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reader_ = std::move(reader);
+    decoder_ = std::move(decoder);
+    callerDecodes_ = callerDecodes;
+    head_ = 0;
+    used_ = 0;
+    taken_ = false;
+    for (auto& s : states_) s = TState::Free;
+    running_ = true;
+    first_ = true;
+    wake_.notify_all();
+}
+
+size_t TBlockPipeline::ClaimRead(TBlockSlot** batch) {
+    size_t count = 0;
+    for (size_t i = 0; i < used_ && count < kBatch; ++i) {
+        const size_t index = (head_ + i) % slots_.size();
+        if (states_[index] == TState::Read) {
+            states_[index] = TState::Decoding;
+            batch[count++] = &slots_[index];
+        }
+    }
+    return count;
+}
+
+void TBlockPipeline::DecodeClaimed(TBlockSlot** batch, size_t count) {
+    decoder_(batch, count);
+}
+
+void TBlockPipeline::Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        const bool canRead = running_ && used_ < slots_.size();
+        bool anyRead = false;
+        for (size_t i = 0; i < used_ && !anyRead; ++i) anyRead = states_[(head_ + i) % slots_.size()] == TState::Read;
+        if (quit_) return;
+        if (!canRead && !anyRead) {
+            wake_.wait(lock);
+            continue;
+        }
+        // Keep one block read ahead of the decoding; decode otherwise.
+        size_t readAhead = 0;
+        for (size_t i = 0; i < used_; ++i) readAhead += states_[(head_ + i) % slots_.size()] == TState::Read;
+        if (canRead && readAhead < 2) {
+            const size_t index = (head_ + used_) % slots_.size();
+            TBlockSlot& slot = slots_[index];
+            reading_ = true;
+            const bool first = first_;
+            first_ = false;
+            lock.unlock();
+            bool got = false;
+            bool failed = false;
+            slot.Error = nullptr;
+            try {
+                got = reader_(slot, first);
+            } catch (...) {
+                slot.Error = std::current_exception();
+                failed = true;
+            }
+            lock.lock();
+            reading_ = false;
+            if (got || failed) {
+                // A block that failed to read is done: its error is all there is.
+                states_[index] = failed ? TState::Done : TState::Read;
+                ++used_;
+            }
+            if (!got || failed) running_ = false;
+            progress_.notify_all();
+            continue;
+        }
+        TBlockSlot* batch[kBatch];
+        const size_t count = ClaimRead(batch);
+        if (count == 0) continue;
+        ++decoding_;
+        lock.unlock();
+        DecodeClaimed(batch, count);
+        lock.lock();
+        --decoding_;
+        for (size_t i = 0; i < count; ++i) states_[static_cast<size_t>(batch[i] - slots_.data())] = TState::Done;
+        progress_.notify_all();
+    }
+}
+
+TBlockSlot* TBlockPipeline::Next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (taken_) {
+        states_[head_] = TState::Free;
+        head_ = (head_ + 1) % slots_.size();
+        --used_;
+        taken_ = false;
+        wake_.notify_all();
+    }
+    for (;;) {
+        if (used_ > 0 && states_[head_] == TState::Done) {
+            taken_ = true;
+            return &slots_[head_];
+        }
+        if (used_ == 0 && !running_ && !reading_) return nullptr;
+        if (callerDecodes_) {
+            TBlockSlot* batch[kBatch];
+            const size_t count = ClaimRead(batch);
+            if (count > 0) {
+                lock.unlock();
+                DecodeClaimed(batch, count);
+                lock.lock();
+                for (size_t i = 0; i < count; ++i)
+                    states_[static_cast<size_t>(batch[i] - slots_.data())] = TState::Done;
+                continue;
+            }
+        }
+        progress_.wait(lock);
+    }
+}
+
+void TBlockPipeline::Stop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    running_ = false;
+    progress_.wait(lock, [&] { return !reading_ && decoding_ == 0; });
+    used_ = 0;
+    head_ = 0;
+    taken_ = false;
+    for (auto& s : states_) s = TState::Free;
+}

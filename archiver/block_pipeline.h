@@ -1,0 +1,83 @@
+// Reads and decodes the blocks of a file ahead of the writes, on one worker thread.
+// The caller takes the decoded blocks in archive order and does everything else -
+// writes, events, dialogs, the error action - on its own thread, so that what it
+// sees is exactly what it would see decoding block by block. A failure is carried
+// with its block and raised when the caller reaches that block.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct TBlockSlot {
+    std::vector<uint8_t> In;   // the stored bytes; deciphered in place
+    std::vector<uint8_t> Out;  // the inflated bytes
+    int32_t Stored = 0;        // |L| as read
+    bool Compressed = false;
+    uint32_t Check = 0;
+    // After decoding: the bytes to write and where they are.
+    const uint8_t* Data = nullptr;
+    int32_t Length = 0;
+    int64_t End = 0;  // the archive position after the block (or where reading failed)
+    std::exception_ptr Error;
+};
+
+class TBlockPipeline {
+public:
+    // Reads the next block into the slot; false when the run ends before it (no
+    // block read). Throws when reading fails; the run then ends with that block.
+    using TReader = std::function<bool(TBlockSlot&, bool first)>;
+    // Decodes the slots given (deciphers, checks, inflates); a failure is stored in
+    // the slot's Error. Runs on either thread, one batch at a time per thread.
+    using TDecoder = std::function<void(TBlockSlot* const* slots, size_t count)>;
+
+    TBlockPipeline(size_t slots, size_t bufferSize);
+    ~TBlockPipeline();
+    TBlockPipeline(const TBlockPipeline&) = delete;
+    TBlockPipeline& operator=(const TBlockPipeline&) = delete;
+
+    size_t BufferSize() const { return bufferSize_; }
+
+    // Starts a run: the worker reads until the reader ends it. callerDecodes lets the
+    // calling thread decode blocks too while it waits (decoders that share no state).
+    void Start(TReader reader, TDecoder decoder, bool callerDecodes);
+    // The next decoded block in order, or null when the run has ended and every block
+    // has been taken. The slot stays valid until the next call.
+    TBlockSlot* Next();
+    // Ends the run at once: the worker stops reading, blocks not taken are dropped.
+    // Returns when the worker no longer touches anything of the caller's.
+    void Stop();
+
+private:
+    enum class TState { Free, Read, Decoding, Done };
+
+    void Work();
+    // Up to four read slots, oldest first, claimed for decoding; lock held.
+    size_t ClaimRead(TBlockSlot** batch);
+    void DecodeClaimed(TBlockSlot** batch, size_t count);
+
+    size_t bufferSize_;
+    std::vector<TBlockSlot> slots_;
+    std::vector<TState> states_;
+    size_t head_ = 0;   // oldest slot in use
+    size_t used_ = 0;   // slots in use
+    bool taken_ = false;  // the slot at head_ was handed out by Next
+
+    TReader reader_;
+    TDecoder decoder_;
+    bool callerDecodes_ = false;
+    bool running_ = false;  // the worker may still read blocks of this run
+    bool first_ = false;    // the next block read is the run's first
+    bool reading_ = false;  // the worker is inside the reader
+    int decoding_ = 0;      // batches being decoded by the worker
+    bool quit_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;     // for the worker
+    std::condition_variable progress_; // for the caller
+    std::thread worker_;
+};

@@ -30,16 +30,16 @@ def run_once(cmd, cwd):
     # Python process would count Python's own pages as its peak.
     peak_file = os.path.join(cwd, ".peak")
     start = time.monotonic()
-    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, "sh", "-c", cmd], cwd=cwd,
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M %U %S", "-o", peak_file, "sh", "-c", cmd], cwd=cwd,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     wall = time.monotonic() - start
     if proc.returncode != 0:
         err = proc.stderr.decode(errors="replace")
         sys.exit("bench: %r failed (%d): %s" % (cmd, proc.returncode, err.strip()[-2000:]))
     with open(peak_file) as f:
-        peak = int(f.read().split()[-1])
+        fields = f.read().split()
     os.remove(peak_file)
-    return wall, peak
+    return wall, int(fields[-3]), float(fields[-2]) + float(fields[-1])
 
 
 def have(tool):
@@ -54,6 +54,7 @@ class Case:
         self.ours = ours
         self.walls = []
         self.peaks = []
+        self.cpus = []
 
 
 def measure(title, cases, runs, work):
@@ -63,18 +64,19 @@ def measure(title, cases, runs, work):
             if c.fresh:
                 shutil.rmtree(os.path.join(work, c.fresh), ignore_errors=True)
                 os.makedirs(os.path.join(work, c.fresh))
-            wall, peak = run_once(c.cmd, work)
+            wall, peak, cpu = run_once(c.cmd, work)
             c.walls.append(wall)
             c.peaks.append(peak)
+            c.cpus.append(cpu)
     for c in cases:
         if c.fresh:
             shutil.rmtree(os.path.join(work, c.fresh), ignore_errors=True)
     ours = next((c for c in cases if c.ours), None)
     print("\n%s (median of %d runs)" % (title, runs))
-    print("  %-38s %9s %9s %9s %10s" % ("command", "wall s", "min", "max", "peak MiB"))
+    print("  %-38s %9s %9s %9s %9s %10s" % ("command", "wall s", "min", "max", "cpu s", "peak MiB"))
     for c in cases:
-        print("  %-38s %9.3f %9.3f %9.3f %10.1f" % (c.label, statistics.median(c.walls), min(c.walls), max(c.walls),
-                                                   max(c.peaks) / 1024))
+        print("  %-38s %9.3f %9.3f %9.3f %9.3f %10.1f" % (c.label, statistics.median(c.walls), min(c.walls),
+                                                         max(c.walls), statistics.median(c.cpus), max(c.peaks) / 1024))
     if ours:
         mine = statistics.median(ours.walls)
         for c in cases:
@@ -92,7 +94,8 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--work", default="/tmp/varnel-bench")
     ap.add_argument("--only", default="pack,extract,list,test")
-    ap.add_argument("--threads", type=int, default=0, help="VARNEL_THREADS for our tool; 0 leaves it unset")
+    ap.add_argument("--threads", type=int, default=0, help="--threads for our pack; 0 leaves it to the tool")
+    ap.add_argument("--baseline", help="an earlier build of the tool, measured beside ours")
     a = ap.parse_args()
     only = set(a.only.split(","))
     tool = os.path.abspath(a.archiver)
@@ -102,6 +105,7 @@ def main():
     payload_name = "payload-%s-%s" % (a.shape, a.files if a.shape == "small" else a.scale)
     payload = os.path.join(work, payload_name)
     if not os.path.isdir(payload):
+        shutil.rmtree(payload + ".part", ignore_errors=True)  # left by a run that was stopped
         subprocess.run([sys.executable, os.path.join(HERE, "make_payload.py"), payload + ".part", "--scale",
                         str(a.scale), "--shape", a.shape, "--files", str(a.files)], check=True)
         os.rename(payload + ".part", payload)
@@ -109,14 +113,15 @@ def main():
     size = sum(os.path.getsize(os.path.join(d, n)) for d, _, f in os.walk(payload) for n in f)
     print("payload %s: %d files, %.1f MB; %d cores; load %.2f" % (payload_name, files, size / 1e6, os.cpu_count(),
                                                                os.getloadavg()[0]))
-    env = "VARNEL_THREADS=%d " % a.threads if a.threads else ""
+    threads = " --threads %d" % a.threads if a.threads else ""
+    base = os.path.abspath(a.baseline) if a.baseline else None
     P = payload_name
 
     # The archives the extractions read, made once outside the timing.
     def once(cmd):
         run_once(cmd, work)
 
-    once("rm -f ours.arc && %s%s pack ours.arc %s >/dev/null" % (env, tool, P))
+    once("rm -f ours.arc && %s pack ours.arc %s >/dev/null" % (tool, P))
     once("tar -cf plain.tar -C %s ." % P)
     once("gzip -6 -c plain.tar > peer.tgz")
     if have("zip"):
@@ -124,7 +129,8 @@ def main():
 
     if "pack" in only:
         measure("pack", [
-            Case("archiver pack", "rm -f out.arc && %s%s pack out.arc %s" % (env, tool, P), ours=True),
+            Case("archiver pack", "rm -f out.arc && %s pack out.arc %s%s" % (tool, P, threads), ours=True),
+            Case("baseline pack", "rm -f outb.arc && %s pack outb.arc %s" % (base, P)) if base else None,
             Case("tar | gzip -6", "tar -cf - -C %s . | gzip -6 > out.tgz" % P),
             Case("zip -6 -r", "rm -f out.zip && cd %s && zip -q -6 -r ../out.zip ." % P) if have("zip") else None,
             Case("7z a -tzip -mx=5", "rm -f out7.zip && 7z a -bd -tzip -mx=5 out7.zip ./%s/. >/dev/null" % P)
@@ -137,7 +143,8 @@ def main():
 
     if "extract" in only:
         measure("extract", [
-            Case("archiver extract", "%s%s extract ours.arc -o x --overwrite" % (env, tool), fresh="x", ours=True),
+            Case("archiver extract", "%s extract ours.arc -o x --overwrite" % tool, fresh="x", ours=True),
+            Case("baseline extract", "%s extract ours.arc -o x --overwrite" % base, fresh="x") if base else None,
             Case("bsdtar -xzf", "bsdtar -xzf peer.tgz -C x", fresh="x") if have("bsdtar") else None,
             Case("tar -xzf", "tar -xzf peer.tgz -C x", fresh="x"),
             Case("tar -xf (uncompressed)", "tar -xf plain.tar -C x", fresh="x"),
@@ -146,14 +153,16 @@ def main():
 
     if "list" in only:
         measure("list", [
-            Case("archiver list", "%s%s list ours.arc" % (env, tool), ours=True),
+            Case("archiver list", "%s list ours.arc" % tool, ours=True),
+            Case("baseline list", "%s list ours.arc" % base) if base else None,
             Case("tar -tzf", "tar -tzf peer.tgz"),
             Case("bsdtar -tzf", "bsdtar -tzf peer.tgz") if have("bsdtar") else None,
         ], a.runs, work)
 
     if "test" in only:
         measure("test", [
-            Case("archiver test", "%s%s test ours.arc" % (env, tool), ours=True),
+            Case("archiver test", "%s test ours.arc" % tool, ours=True),
+            Case("baseline test", "%s test ours.arc" % base) if base else None,
             Case("gzip -t", "gzip -t peer.tgz"),
         ], a.runs, work)
 

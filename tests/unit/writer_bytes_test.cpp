@@ -219,7 +219,9 @@ TEST(WriterBytes, SameArchiveWhateverTheNumberOfThreads) {
             const TWriterResult result = WriteArchive(name, {dir / "in"}, o);
             std::vector<std::vector<uint8_t>> bytes;
             for (const auto& segment : result.SegmentFiles) bytes.push_back(ReadFileBytes(segment));
-            if (c.segmentSize > 0) EXPECT_GT(bytes.size(), 2u);
+            if (c.segmentSize > 0) {
+                EXPECT_GT(bytes.size(), 2u);
+            }
             if (first.empty())
                 first = bytes;
             else

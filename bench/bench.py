@@ -97,6 +97,7 @@ def main():
     ap.add_argument("--threads", type=int, default=0, help="--threads for our pack; 0 leaves it to the tool")
     ap.add_argument("--baseline", help="an earlier build of the tool, measured beside ours")
     a = ap.parse_args()
+    sys.stdout.reconfigure(line_buffering=True)  # figures appear as they come, also in a file
     only = set(a.only.split(","))
     tool = os.path.abspath(a.archiver)
     work = os.path.abspath(a.work)

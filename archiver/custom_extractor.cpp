@@ -91,7 +91,11 @@ void TCustomExtractor::StartOperation() {
 
 void TCustomExtractor::FinishOperation() {
     TArchiverRoot::FinishOperation();
-    if (FOperationLevel == 0) FPipeline.reset();
+    if (FOperationLevel == 0) {
+        FPipeline.reset();
+        FDestFolder.reset();
+        FDestFolderKey.clear();
+    }
 }
 
 int32_t TCustomExtractor::GetBufferSize() {

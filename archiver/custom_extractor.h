@@ -23,6 +23,7 @@
 #include "archiver/archiver_exceptions.h"
 #include "archiver/archiver_root.h"
 #include "archiver/sfx_generator.h"
+#include "platform/destination.h"
 #include "platform/exit_cleanup.h"
 
 // What happens to an entry whose destination file exists (or does not).
@@ -222,4 +223,13 @@ private:
 
     // The worker that decodes ahead; it lives for the outermost operation.
     std::unique_ptr<TBlockPipeline> FPipeline;
+
+    // The folder the last file went to, held open for the next file of the same
+    // folder, so that the walk down from the target is not repeated for each file.
+    // Held folders cannot be swapped for links under the run; released with the
+    // outermost operation.
+    platform::TDestinationFolder* DestinationFolder(const std::string& folderPath, bool create,
+                                                    platform::TWalkFailure& failure);
+    std::unique_ptr<platform::TDestinationFolder> FDestFolder;
+    std::string FDestFolderKey;
 };

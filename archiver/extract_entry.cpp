@@ -104,7 +104,7 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
     platform::TNodeInfo existing;
     if (!solidTarget && !folderPath.empty()) {
         platform::TWalkFailure blocked;
-        auto folder = platform::TDestinationFolder::Open(FExtractPath, folderPath, false, blocked);
+        platform::TDestinationFolder* folder = DestinationFolder(folderPath, false, blocked);
         if (!folder && blocked.Block == platform::TWalkBlock::Link) {
             RefuseEntry(entry, blocked.Blocker + " is a link; nothing is written through it");
             return;
@@ -160,7 +160,7 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
             // An empty folder part raises the catalogue's text.
             if (folderPath.empty()) CreateDirectoryPath(folderPath);
             platform::TWalkFailure blocked;
-            auto folder = platform::TDestinationFolder::Open(FExtractPath, folderPath, true, blocked);
+            platform::TDestinationFolder* folder = DestinationFolder(folderPath, true, blocked);
             if (!folder) {
                 if (blocked.Block == platform::TWalkBlock::Link)
                     throw EArchiver(RefusalText(entry, blocked.Blocker + " is a link; nothing is written through it"));
@@ -229,6 +229,20 @@ void TCustomExtractor::FailEntry(std::exception_ptr failure, long double process
     FProcessedBytes = processedBefore + FPartsPassedBytes;
     FPartsPassedBytes = 0;
     SkipEntry(FCurrentEntry.EntryOffset);
+}
+
+platform::TDestinationFolder* TCustomExtractor::DestinationFolder(const std::string& folderPath, bool create,
+                                                                  platform::TWalkFailure& failure) {
+    failure = platform::TWalkFailure{};
+    std::string key = FExtractPath;
+    key += '\0';
+    key += folderPath;
+    if (FDestFolder && key == FDestFolderKey) return FDestFolder.get();
+    FDestFolder.reset();
+    FDestFolderKey.clear();
+    FDestFolder = platform::TDestinationFolder::Open(FExtractPath, folderPath, create, failure);
+    if (FDestFolder) FDestFolderKey = std::move(key);
+    return FDestFolder.get();
 }
 
 std::string TCustomExtractor::DestinationPath(const TFileEntry& FileEntry) {

@@ -161,9 +161,11 @@ void ReadString(TStream& s, std::string& out) {
         out.clear();
         return;
     }
-    // A damaged length prefix must not turn into a huge allocation: the bytes have to
-    // be in the stream before room is made for them.
-    if (length < 0 || length > s.Size() - s.Position()) throw EReadError();
+    // A damaged length prefix must not turn into a huge allocation: a long text has to
+    // be in the stream before room is made for it. A short one is simply read (a short
+    // read fails the same way), without asking the stream for its size for each record.
+    constexpr int32_t kAlwaysAffordable = 64 * 1024;
+    if (length < 0 || (length > kAlwaysAffordable && length > s.Size() - s.Position())) throw EReadError();
     std::string text(static_cast<size_t>(length), '\0');
     s.ReadBuffer(text.data(), length);
     out = std::move(text);

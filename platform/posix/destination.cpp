@@ -85,7 +85,7 @@ std::string WithBackslash(const std::string& path) {
 
 // The mode a new file gets from the process's umask, read without changing it where
 // the system tells it.
-mode_t DefaultFileMode() {
+mode_t ReadDefaultFileMode() {
     if (FILE* status = std::fopen("/proc/self/status", "re")) {
         char line[256];
         unsigned mask = 0;
@@ -101,6 +101,12 @@ mode_t DefaultFileMode() {
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
+}
+
+// Read once: nothing in this program changes its umask while it runs.
+mode_t DefaultFileMode() {
+    static const mode_t mode = ReadDefaultFileMode();
+    return mode;
 }
 
 // Makes the folder and its parents, following links: these lie above the target, or

@@ -222,6 +222,34 @@ TEST(ExtractorDestination, TheOtherNamesOfAHardLinkedFileKeepTheirContent) {
     EXPECT_EQ(ReadFileBytes(c.Dir / "elsewhere\\keep.bin"), Bytes("other name"));
 }
 
+// The folder of the files being written is held from one file to the next: swapped
+// for a link to somewhere else between two of its files, the second file still goes
+// into the folder that was walked to, never through the link.
+TEST(ExtractorDestination, AFolderSwappedForALinkBetweenTwoOfItsFilesIsNotWrittenThrough) {
+    TScratchFolder dir;
+    const std::string archive = dir / "a.arc";
+    const auto built = BuildArchive({{"sub\\one.txt", Bytes("one")}, {"sub\\two.txt", Bytes("two")}});
+    WriteFileBytes(archive, built.Bytes);
+    const std::string target = dir / "t\\";
+    MakeFolder(target);
+    MakeFolder(dir / "outside");
+    auto ex = ExtractorFor(archive, target, eaContinue);
+    TFailures failures;
+    failures.Attach(*ex);
+    ex->OnFileExtracted = [&](TComponent*, const TFileEntry& entry, const std::string&) {
+        if (entry.Name != "sub\\one.txt") return;
+        ASSERT_EQ(::rename(Native(target + "sub").c_str(), Native(target + "moved").c_str()), 0);
+        ASSERT_EQ(::symlink(Native(dir / "outside").c_str(), Native(target + "sub").c_str()), 0);
+    };
+    ex->ExtractAll();
+    EXPECT_FALSE(platform::FileExists(dir / "outside\\two.txt")) << "written through the link";
+    EXPECT_FALSE(platform::FileExists(dir / "outside\\one.txt"));
+    // Either refused or written into the folder that was walked to; never anywhere else.
+    if (failures.Texts.empty()) {
+        EXPECT_EQ(ReadText(target + "moved\\two.txt"), "two");
+    }
+}
+
 // A FIFO at a destination name is refused through the error action without being
 // opened: the run ends instead of waiting for a writer that never comes.
 TEST(ExtractorDestination, AFifoAtTheNameIsRefusedWithoutBeingOpened) {

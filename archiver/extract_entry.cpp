@@ -49,13 +49,19 @@ std::string NodeRefusal(const platform::TNodeInfo& node, const std::string& file
     return {};
 }
 
-// The temporary file a file is written into, removed unless it took the file's name.
+// The file being written. A file that replaces something is written under a
+// temporary name and renamed over it when complete; a new file is written at its own
+// name. Either way nothing is left under the name when it fails.
 class TWriteAside {
 public:
-    TWriteAside(platform::TDestinationFolder& folder, const std::string& name) : folder_(folder) {
-        stream_ = folder_.CreateTemporary(name, tempName_);
+    TWriteAside(platform::TDestinationFolder& folder, const std::string& name, bool isNew, uint32_t attributes)
+        : folder_(folder), name_(name) {
+        if (isNew) stream_ = folder_.CreateInPlace(name, attributes);
+        inPlace_ = stream_ != nullptr;
+        if (!inPlace_) stream_ = folder_.CreateTemporary(name, tempName_);
     }
     ~TWriteAside() {
+        if (inPlace_ && !committed_) folder_.RemoveInPlace(name_, *stream_);
         stream_.reset();
         if (!tempName_.empty()) folder_.Remove(tempName_);
     }
@@ -63,18 +69,25 @@ public:
     TWriteAside& operator=(const TWriteAside&) = delete;
 
     TFileStream& Stream() { return *stream_; }
+    // A file written at its own name has its permissions already.
+    bool InPlace() const { return inPlace_; }
     // Closes the file and gives it the name, replacing what stood there.
-    void Commit(const std::string& name) {
+    void Commit() {
+        committed_ = true;
         const std::string shown = stream_->FileName();
         stream_.reset();
+        if (inPlace_) return;
         std::string reason;
-        if (!folder_.Replace(tempName_, name, reason)) throw EFCreateError(shown + ": " + reason);
+        if (!folder_.Replace(tempName_, name_, reason)) throw EFCreateError(shown + ": " + reason);
         tempName_.clear();
     }
 
 private:
     platform::TDestinationFolder& folder_;
+    std::string name_;
     std::string tempName_;
+    bool inPlace_ = false;
+    bool committed_ = false;
     std::unique_ptr<TFileStream> stream_;
 };
 
@@ -102,6 +115,7 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
     // What stands at the name now, seen without following any link below the target
     // folder: it decides the restore action, and nothing is created yet.
     platform::TNodeInfo existing;
+    bool looked = false;
     if (!solidTarget && !folderPath.empty()) {
         platform::TWalkFailure blocked;
         platform::TDestinationFolder* folder = DestinationFolder(folderPath, false, blocked);
@@ -109,7 +123,10 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
             RefuseEntry(entry, blocked.Blocker + " is a link; nothing is written through it");
             return;
         }
-        if (folder) existing = folder->Inspect(name);
+        if (folder) {
+            existing = folder->Inspect(name);
+            looked = true;
+        }
     }
     const bool exists = existing.Kind == platform::TNodeKind::File || existing.Kind == platform::TNodeKind::Link ||
                         existing.Kind == platform::TNodeKind::Special;
@@ -128,7 +145,11 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
         case raExistingOnly: extract = exists; break;
         case raUpdateExisting: extract = exists && NodeDate(existing) < entry.FileDate; break;
         case raAsk:
-        default: extract = !exists || ConfirmOverwrite(DestFileName); break;
+        default:
+            // Whatever the user took time over is looked at again before it is written.
+            looked = looked && !exists;
+            extract = !exists || ConfirmOverwrite(DestFileName);
+            break;
     }
     if (!extract) {
         SkipEntry(entry.EntryOffset);
@@ -170,8 +191,11 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
             }
             if ((entry.Flags & efFolder) != 0) return;
 
-            // Looked at again: the folder may have changed while the user was asked.
-            existing = folder->Inspect(name);
+            // Looked at again when the folder may have changed while the user was asked,
+            // or was not there to look in. What appears at the name after this is never
+            // written through: a new file is created exclusively, a replacement renamed
+            // over the name.
+            if (!looked) existing = folder->Inspect(name);
             if (const std::string refusal = NodeRefusal(existing, DestFileName); !refusal.empty())
                 throw EArchiver(RefusalText(entry, refusal));
             const bool keepContents = existing.Kind != platform::TNodeKind::Missing &&
@@ -179,7 +203,8 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
             // Written aside and renamed over the file only when complete: a failure
             // leaves the old file as it was, and the other names of a hard-linked file
             // keep their content.
-            TWriteAside aside(*folder, name);
+            TWriteAside aside(*folder, name, existing.Kind == platform::TNodeKind::Missing && !keepContents,
+                              static_cast<uint32_t>(entry.Attributes));
             if (keepContents) {
                 // The parts already extracted are carried over into the new file.
                 auto earlier = folder->OpenRegularForReading(name);
@@ -190,8 +215,9 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
             }
             ReadFileData(aside.Stream());
             aside.Stream().SetLastWriteDos(DateTimeToDosDateTime(entry.FileDate));
-            folder->SetFinalAttributes(aside.Stream(), static_cast<uint32_t>(entry.Attributes), existing);
-            aside.Commit(name);
+            if (!aside.InPlace())
+                folder->SetFinalAttributes(aside.Stream(), static_cast<uint32_t>(entry.Attributes), existing);
+            aside.Commit();
             // Counted once it is in place: a file that could not take its name is passed over.
             ++FFilesDone;
         }

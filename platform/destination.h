@@ -76,6 +76,16 @@ public:
     // will become) for its error texts. Raises EFCreateError naming `name`.
     std::unique_ptr<TFileStream> CreateTemporary(const std::string& name, std::string& tempName);
 
+    // A new file at `name` itself, for a name at which nothing stands: created
+    // exclusively (never through anything put there since it was looked at), with the
+    // permissions SetFinalAttributes would give it, so that a new file needs neither
+    // a rename nor a change of mode. nullptr when the name is taken meanwhile, or
+    // where the port writes every file aside; the caller then writes it aside.
+    std::unique_ptr<TFileStream> CreateInPlace(const std::string& name, uint32_t attributes);
+    // Removes a file made by CreateInPlace that was not completed, while the name
+    // still leads to it (and to nothing put there in its place).
+    void RemoveInPlace(const std::string& name, TFileStream& stream) noexcept;
+
     // The regular file `name` opened for reading without following a link; nullptr
     // when something else stands there.
     std::unique_ptr<TFileStream> OpenRegularForReading(const std::string& name);

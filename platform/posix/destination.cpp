@@ -14,41 +14,14 @@
 #include "platform/locale_text.h"
 #include "platform/posix/dos_time.h"
 #include "platform/posix/file_handle.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            const int saved = errno;
-            ::close(fd_);
-            errno = saved;
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
+using Fd = posix::UniqueFd;
 
 TNodeInfo InfoOf(const struct stat& st) {
     TNodeInfo info;
@@ -258,7 +231,9 @@ std::unique_ptr<TFileStream> TDestinationFolder::OpenRegularForReading(const std
     return std::make_unique<TFileStream>(path_ + name, std::move(handle));
 }
 
-bool TDestinationFolder::SetFinalAttributes(TFileStream& stream, uint32_t attributes, const TNodeInfo& replaced) {
+namespace {
+
+mode_t FinalMode(uint32_t attributes, const TNodeInfo& replaced) {
     mode_t mode = replaced.Kind == TNodeKind::File ? static_cast<mode_t>(replaced.Permissions & 0777) : DefaultFileMode();
     // Write permission goes only to the owner when a read-only file is replaced by a
     // writable one: nobody else gains access.
@@ -266,7 +241,42 @@ bool TDestinationFolder::SetFinalAttributes(TFileStream& stream, uint32_t attrib
         mode &= ~kWriteBits;
     else if ((mode & kWriteBits) == 0)
         mode |= S_IWUSR;
-    return ::fchmod(stream.PortHandle().fd, mode) == 0;
+    return mode;
+}
+
+}  // namespace
+
+bool TDestinationFolder::SetFinalAttributes(TFileStream& stream, uint32_t attributes, const TNodeInfo& replaced) {
+    return ::fchmod(stream.PortHandle().fd, FinalMode(attributes, replaced)) == 0;
+}
+
+std::unique_ptr<TFileStream> TDestinationFolder::CreateInPlace(const std::string& name, uint32_t attributes) {
+    const std::string native = NativeName(name);
+    if (native.empty()) return nullptr;
+    const mode_t mode = FinalMode(attributes, TNodeInfo{});
+    // O_EXCL with O_NOFOLLOW: a link, FIFO or file put at the name since it was
+    // looked at makes this fail, and the file is then written aside instead.
+    Fd fd(::openat(impl_->dir.get(), native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.get() < 0) return nullptr;
+    // The umask takes bits away from what open asks for; only a umask that takes the
+    // owner's own write bit leaves anything to put right.
+    if ((mode & ~DefaultFileMode() & 0777) != 0 && ::fchmod(fd.get(), mode) != 0) {
+        ::unlinkat(impl_->dir.get(), native.c_str(), 0);
+        return nullptr;
+    }
+    auto handle = std::make_unique<TFileStream::Impl>();
+    handle->fd = fd.release();
+    return std::make_unique<TFileStream>(path_ + name, std::move(handle));
+}
+
+void TDestinationFolder::RemoveInPlace(const std::string& name, TFileStream& stream) noexcept {
+    const std::string native = NativeName(name);
+    struct stat ours {};
+    struct stat there {};
+    if (native.empty() || ::fstat(stream.PortHandle().fd, &ours) != 0 ||
+        ::fstatat(impl_->dir.get(), native.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) ::unlinkat(impl_->dir.get(), native.c_str(), 0);
 }
 
 bool TDestinationFolder::Replace(const std::string& tempName, const std::string& name, std::string& reason) {

@@ -10,9 +10,12 @@
 #include "platform/drive_map.h"
 #include "platform/posix/dos_time.h"
 #include "platform/posix/file_handle.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/stream.h"
 
 namespace {
+
+using platform::posix::UniqueFd;
 
 // POSIX has no share modes. Opens of this process (and of any other program that
 // follows the same rule) still see each other's access and share settings through
@@ -86,31 +89,6 @@ void MarkShare(int fd, const ShareRequest& r) {
     if (r.denyWrite) Hold(fd, kDeniesWrite);
 }
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            const int saved = errno;
-            ::close(fd_);
-            errno = saved;
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 // Opens the native file for the mode; -1 when the system or the share rule refuses.
 int OpenNative(const std::string& native, uint16_t mode) {
     if (native.empty()) return -1;
@@ -177,6 +155,7 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
         if (n <= 0) break;
         done += static_cast<int32_t>(n);
     }
+    if (impl_->position >= 0) impl_->position += done;
     return done;
 }
 
@@ -193,12 +172,20 @@ int32_t TFileStream::Write(const void* buffer, int32_t count) {
         }
         done += static_cast<int32_t>(n);
     }
+    if (impl_->position >= 0) impl_->position += done;
     return done;
 }
 
 int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
+    // Each extracted file is placed at its start once: no call for a move to where
+    // the descriptor stands already.
+    if (impl_->position >= 0 && ((origin == SeekOrigin::Begin && offset == impl_->position) ||
+                                 (origin == SeekOrigin::Current && offset == 0)))
+        return impl_->position;
     const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
-    return ::lseek(impl_->fd, static_cast<off_t>(offset), whence);
+    const off_t result = ::lseek(impl_->fd, static_cast<off_t>(offset), whence);
+    impl_->position = result;
+    return result;
 }
 
 bool TFileStream::GetLastWriteDos(uint32_t& dosDateTime) const {

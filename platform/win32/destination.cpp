@@ -166,6 +166,12 @@ std::unique_ptr<TFileStream> TDestinationFolder::CreateTemporary(const std::stri
     throw EFCreateError(path_ + name);
 }
 
+// Every file is written aside here: the folder's handles are held without delete
+// sharing, and a file that fails must not be left under its name even for a moment.
+std::unique_ptr<TFileStream> TDestinationFolder::CreateInPlace(const std::string&, uint32_t) { return nullptr; }
+
+void TDestinationFolder::RemoveInPlace(const std::string&, TFileStream&) noexcept {}
+
 std::unique_ptr<TFileStream> TDestinationFolder::OpenRegularForReading(const std::string& name) {
     if (name.empty()) return nullptr;
     UniqueFile file(CreateFileA((path_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

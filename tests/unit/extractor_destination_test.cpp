@@ -250,6 +250,27 @@ TEST(ExtractorDestination, AFolderSwappedForALinkBetweenTwoOfItsFilesIsNotWritte
     }
 }
 
+// A new file is created at its name only if nothing has appeared there since the
+// name was looked at: a link planted at that moment is replaced, never written through.
+TEST(ExtractorDestination, ALinkPlantedAtANewFilesNameJustBeforeItIsWrittenIsReplacedNotFollowed) {
+    TDamagedMiddle c(false);
+    WriteFileBytes(c.Dir / "victim.txt", Bytes("keep me"));
+    auto ex = ExtractorFor(c.Archive, c.Target, eaAbort);
+    bool planted = false;
+    ex->OnDisplayMessage = [&](TComponent*, const std::string&) {
+        if (planted) return;
+        planted = true;
+        ASSERT_EQ(::symlink(Native(c.Dir / "victim.txt").c_str(), Native(c.Target + "big.bin").c_str()), 0);
+    };
+    ex->ExtractAll();
+    ASSERT_TRUE(planted);
+    EXPECT_EQ(ReadFileBytes(c.Dir / "victim.txt"), Bytes("keep me"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(Native(c.Target + "big.bin").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFileBytes(c.Target + "big.bin"), c.Big);
+}
+
 // A FIFO at a destination name is refused through the error action without being
 // opened: the run ends instead of waiting for a writer that never comes.
 TEST(ExtractorDestination, AFifoAtTheNameIsRefusedWithoutBeingOpened) {

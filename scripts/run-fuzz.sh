@@ -12,7 +12,7 @@
 # FUZZ_FLAGS adds libFuzzer options to a run (e.g. -use_value_profile=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-all_targets=(archive records blocks segments solid)
+all_targets=(archive records blocks segments solid deflate)
 
 merge=0
 if [[ ${1:-} == --merge ]]; then
@@ -38,7 +38,7 @@ kept=$PWD/fuzz/corpus
 
 if ((merge)); then
   for t in "${targets[@]}"; do
-    mkdir -p "$kept/$t.new" "$fuzz/corpus/$t"
+    mkdir -p "$kept/$t.new" "$fuzz/corpus/$t" "$fuzz/seeds/$t"
     nice -n 10 "$fuzz/fuzz/${t}_fuzz" -merge=1 -use_counters=0 -timeout=5 -rss_limit_mb=1024 -max_len=65536 \
       "$kept/$t.new" "$kept/$t" "$fuzz/seeds/$t" "$fuzz/corpus/$t" >"$fuzz/merge-$t.log" 2>&1
     rm -rf "$kept/$t"
@@ -51,7 +51,7 @@ fi
 mkdir -p "$fuzz/logs"
 pids=()
 for t in "${targets[@]}"; do
-  mkdir -p "$fuzz/corpus/$t" "$fuzz/artifacts/$t" "$kept/$t"
+  mkdir -p "$fuzz/corpus/$t" "$fuzz/artifacts/$t" "$kept/$t" "$fuzz/seeds/$t"
   nice -n 10 "$fuzz/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=1024 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$fuzz/artifacts/$t/" ${FUZZ_FLAGS:-} \
     "$fuzz/corpus/$t" "$kept/$t" "$fuzz/seeds/$t" >"$fuzz/logs/$t.log" 2>&1 &

@@ -1,4 +1,5 @@
 #include "app/run_log.h"
+#include "app/system_error_text.h"
 
 #include <windows.h>
 
@@ -15,16 +16,6 @@ std::string AnsiToUtf8(const std::string& text) {
     std::string utf8(static_cast<size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
     return utf8;
-}
-
-std::string SystemErrorText(DWORD error) {
-    char buffer[512] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
-                                  sizeof buffer, nullptr);
-    std::string text(buffer, length);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    return text.empty() ? "system error " + std::to_string(error) : text;
 }
 
 }  // namespace

@@ -17,18 +17,9 @@
 #include "app/setup_run.h"
 #include "app/shortcuts.h"
 #include "app/wizard_form.h"
+#include "app/system_error_text.h"
 
 namespace {
-
-std::string SystemErrorText(DWORD error) {
-    char buffer[512] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
-                                  sizeof buffer, nullptr);
-    std::string text(buffer, length);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    return text.empty() ? "system error " + std::to_string(error) : text;
-}
 
 // Whether a file can be made in the folder: a temporary one, gone again at once.
 bool FolderIsWritable(const std::string& folder, std::string& reason) {

@@ -1,5 +1,7 @@
 #include "app/uninstall_registration.h"
 
+#include "app/system_error_text.h"
+
 #include <windows.h>
 
 namespace {
@@ -16,15 +18,6 @@ bool RunIsElevated() {
     return elevated;
 }
 
-std::string ErrorText(LONG error) {
-    char buffer[512] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                  static_cast<DWORD>(error), 0, buffer, sizeof buffer, nullptr);
-    std::string text(buffer, length);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    return text.empty() ? "system error " + std::to_string(error) : text;
-}
-
 }  // namespace
 
 bool RegisterInstalledProduct(const std::vector<TRegistrationValue>& values, std::string& hive, std::string& error) {
@@ -34,7 +27,7 @@ bool RegisterInstalledProduct(const std::vector<TRegistrationValue>& values, std
     LONG result = RegCreateKeyExA(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kUninstallKey, 0, nullptr, 0,
                                   KEY_SET_VALUE, nullptr, &key, nullptr);
     if (result != ERROR_SUCCESS) {
-        error = ErrorText(result);
+        error = SystemErrorText(result);
         return false;
     }
     for (const TRegistrationValue& value : values) {
@@ -47,7 +40,7 @@ bool RegisterInstalledProduct(const std::vector<TRegistrationValue>& values, std
                                     sizeof number);
         }
         if (result != ERROR_SUCCESS) {
-            error = value.Name + ": " + ErrorText(result);
+            error = value.Name + ": " + SystemErrorText(result);
             break;
         }
     }

@@ -13,6 +13,9 @@
 #  - a drive too small (a tmpfs mapped to a Wine drive letter, when this machine
 #    lets us mount one): refused before anything is written, with both figures, in
 #    the wizard and unattended (exit code 4);
+#  - a target so deep that some files' paths would be longer than Windows allows:
+#    refused before anything is written, unattended (exit code 4, the path in the
+#    log) and in the wizard (the Czech message, back to "Cesta");
 #  - a successful run leaves no backup, staging folder or journal anywhere.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2" install-rollback
@@ -251,6 +254,63 @@ if mount -t tmpfs -o size=1m tmpfs "$small" 2>/dev/null || sudo -n mount -t tmpf
 else
     echo "SKIP (small drive): this machine does not let us mount a tmpfs"
 fi
+
+# --- A target so deep that some of the archive's files, with the installation's
+# temporary names beside them, would pass the longest path Windows allows (the
+# staging folder and the backup name add 19 to 21 characters, as the process id
+# goes): refused before anything is written. A target of 225 characters leaves
+# room for varnel.exe, not for "Co je nového.html" or docs\napoveda.txt.
+# Prints the Unix path of a folder under $1 whose Windows path, with its final
+# backslash, is $2 characters long.
+deep_folder() {
+    python3 - "$1" "$2" <<'EOF'
+import sys
+unix, length = sys.argv[1], int(sys.argv[2])
+windows = "Z:" + unix.replace("/", "\\") + "\\"
+level = 0
+while len(windows) < length:
+    left = length - len(windows)
+    name = ("slozka-%02d-" % level).ljust(40 if left > 50 else left - 1, "x")
+    unix += "/" + name
+    windows += name + "\\"
+    level += 1
+assert len(windows) == length, windows
+print(unix)
+EOF
+}
+too_deep_unix=$(deep_folder "$gui_work/hluboko" 225) || gui_fail "no deep folder name"
+too_deep="$(winepath_of "$too_deep_unix")\\"
+((${#too_deep} == 225)) || gui_fail "the deep target is ${#too_deep} characters long, not 225"
+run_silent /SILENT /OVERWRITE "/DIR=$too_deep" "/LOG=$(winepath_of "$gui_work/deep.log")"
+rc=$?
+[ "$rc" = 4 ] || gui_fail "the unattended run into a too deep folder ended with $rc, not 4: $(cat "$gui_work/deep.log")"
+[ ! -e "$gui_work/hluboko" ] || gui_fail "the unattended run into a too deep folder made folders"
+check_unchanged "unattended, too deep a target"
+deep_log=$(iconv -f cp1250 -t utf-8 "$gui_work/deep.log")
+grep -qF "the path $too_deep" <<<"$deep_log" || gui_fail "the log does not name the path: $deep_log"
+grep -qE 'would be longer than the system allows \(2[6-9][0-9] characters with the installation.s temporary names, at most 259\)' \
+    <<<"$deep_log" || gui_fail "the log does not give the figures: $deep_log"
+grep -q 'Exit code: 4' <<<"$deep_log" || gui_fail "the log does not end with exit code 4"
+# The wizard, into such a folder that exists (so no question comes first): the Czech
+# message, back to "Cesta", the folder as empty as it was.
+mkdir -p "$too_deep_unix"
+gui_install_ini "$dir" --target "$too_deep"
+gui_start_to_cesta "$dir"
+gui_click "$wizard" $W $H "${OVERWRITE[@]}"
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect_only '^box Chyba: Cesta k souboru .* by byla delší, než systém dovoluje\. Zvolte kratší cílovou cestu\.$' \
+    '^(box|error) '
+gui_trace_lines | grep -qF "box Chyba: Cesta k souboru $too_deep" || gui_fail "the message does not name a path in the target"
+gui_shot too-deep
+gui_key "$(gui_window Chyba)" Return
+gui_expect_only '^page Cesta back=1 ' '^(box|error|status) '
+[ -z "$(ls -A "$too_deep_unix")" ] || gui_fail "the wizard wrote into the too deep folder: $(ls -A "$too_deep_unix")"
+check_unchanged "wizard, too deep a target"
+gui_click "$wizard" $W $H "${END[@]}"
+gui_expect '^box Dotaz: Opravdu chcete ukončit instalaci\?$'
+gui_key "$(gui_window Dotaz)" Return
+wait_exit_code 4
+gui_install_ini "$dir" --target "$target"
 
 # --- A successful run: nothing of the machinery stays.
 cp "$good" "$dir/varnel.arc"

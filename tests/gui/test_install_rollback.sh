@@ -16,15 +16,21 @@
 #  - a target so deep that some files' paths would be longer than Windows allows:
 #    refused before anything is written, unattended (exit code 4, the path in the
 #    log) and in the wizard (the Czech message, back to "Cesta");
-#  - a successful run leaves no backup, staging folder or journal anywhere.
+#  - a successful run, watched from outside while it copies, keeps its window
+#    disabled, answering and its gauge moving, and leaves no backup, staging
+#    folder or journal anywhere.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2" install-rollback
 
 W=455 H=312
 NEXT=(388 284) BACK=(300 284) END=(76 284) OVERWRITE=(190 199)
+# The gauge on "Kopirka", in the window's client coordinates: left, top, size.
+GAUGE=(153 242 280 16)
 caption='Instalace Varnel HTML Editoru 2\.0'
 archiver=${VARNEL_ARCHIVER:-$gui_source_dir/build/native/archiver}
 [ -x "$archiver" ] || { echo "$archiver is not built (the native preset builds it)"; exit 1; }
+probe="$gui_build/tests/busy_window_probe.exe"
+[ -f "$probe" ] || { echo "$probe is not built"; exit 1; }
 
 payload="$gui_work/payload"
 python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
@@ -182,9 +188,10 @@ wait_exit_code 3
 # on "Konec" brings no question.
 cp "$good" "$dir/varnel.arc"
 placed_files() {
-    local journal
+    local journal count=""
     journal=$(journal_files | head -n1)
-    [ -n "$journal" ] && grep -c '^placed' "$journal" 2>/dev/null || echo 0
+    [ -n "$journal" ] && count=$(grep -c '^placed' "$journal" 2>/dev/null)
+    echo "${count:-0}"
 }
 wait_placed() {
     local want=$1 deadline=$((SECONDS + 60))
@@ -312,11 +319,32 @@ gui_key "$(gui_window Dotaz)" Return
 wait_exit_code 4
 gui_install_ini "$dir" --target "$target"
 
-# --- A successful run: nothing of the machinery stays.
-cp "$good" "$dir/varnel.arc"
-run_silent /SILENT /OVERWRITE "/LOG=$(winepath_of "$gui_work/good.log")"
+# --- A successful run, watched from outside while it copies (tests/probe): the
+# window stays disabled, answers the message by which Windows tells a window that
+# does not respond (WM_NULL, SMTO_ABORTIFHUNG) within a second, and its gauge moves.
+# Two hundred small files on top of the payload make the copy last long enough to
+# watch. Then nothing of the machinery stays.
+mkdir "$payload/drobne"
+for i in $(seq -w 1 200); do head -c 2000 /dev/urandom >"$payload/drobne/d$i.bin"; done
+"$archiver" pack --code-page 1250 "$dir/varnel.arc" "$payload" --block-size 16K >/dev/null || gui_fail "packing failed"
+"$varnel_wine" "$probe" 'Instalace Varnel HTML Editoru 2.0' "${GAUGE[@]}" 1000 \
+    >"$gui_work/probe.txt" 2>&1 &
+probe_pid=$!
+run_silent /SILENT /OVERWRITE "/LOG=$(winepath_of "$gui_work/good.log")" &
+gui_wine_pid=$!
+deadline=$((SECONDS + 60))
+while (($(placed_files) < 100)) && kill -0 "$gui_wine_pid" 2>/dev/null && ((SECONDS <= deadline)); do sleep 0.05; done
+import -window root "$gui_artifacts/$gui_name-copying-watched.png"
+wait "$gui_wine_pid"
 rc=$?
+gui_wine_pid=""
+wait "$probe_pid"
+probe_rc=$?
 [ "$rc" = 0 ] || gui_fail "the good unattended run ended with $rc: $(cat "$gui_work/good.log")"
+tr -d '\r' <"$gui_work/probe.txt" >"$gui_artifacts/$gui_name-busy-window.txt"
+grep -v '^sample' "$gui_artifacts/$gui_name-busy-window.txt"
+[ "$probe_rc" = 0 ] || gui_fail "the window was not alive while copying:
+$(cat "$gui_artifacts/$gui_name-busy-window.txt")"
 for file in varnel.exe ctimne.txt docs/napoveda.txt data03.bin zz-posledni.bin; do
     cmp -s "$payload/$file" "$target_unix/$file" || gui_fail "$file was not installed"
 done

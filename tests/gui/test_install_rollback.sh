@@ -183,10 +183,17 @@ gui_key "$(gui_window Dotaz)" Return
 # The last run failed while copying.
 wait_exit_code 3
 
-# --- Killed half way, in the wizard: the good archive, cut short once files are in
-# place. While it copies, the window paints (screenshot) and takes no input: a click
-# on "Konec" brings no question.
-cp "$good" "$dir/varnel.arc"
+# --- Killed half way, in the wizard, cut short once an earlier file is set aside.
+# While it copies, the window paints (screenshot) and takes no input: a click on
+# "Konec" brings no question. Two hundred small files right after data03.bin (the
+# first file that replaces one) keep the copy going a while whatever the speed of
+# the engine, so that the kill comes half way; the successful run below is watched
+# over them too.
+mkdir "$payload/data03_drobne"
+for i in $(seq -w 1 200); do head -c 2000 /dev/urandom >"$payload/data03_drobne/d$i.bin"; done
+slow="$gui_work/slow.arc"
+"$archiver" pack --code-page 1250 "$slow" "$payload" --block-size 16K >/dev/null || gui_fail "packing failed"
+cp "$slow" "$dir/varnel.arc"
 placed_files() {
     local journal count=""
     journal=$(journal_files | head -n1)
@@ -202,6 +209,15 @@ wait_placed() {
     done
     gui_fail "fewer than $want files placed within 60s"
 }
+wait_backup() {
+    local deadline=$((SECONDS + 60))
+    while ((SECONDS <= deadline)); do
+        compgen -G "$target_unix/*.~vhe*.bak" >/dev/null && return 0
+        kill -0 "$gui_wine_pid" 2>/dev/null || gui_fail "the run ended before it could be cut short"
+        sleep 0.02
+    done
+    gui_fail "no file set aside within 60s"
+}
 gui_start_to_cesta "$dir"
 gui_click "$wizard" $W $H "${OVERWRITE[@]}"
 gui_click "$wizard" $W $H "${NEXT[@]}"
@@ -209,7 +225,7 @@ gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
 wait_placed 1
 gui_click "$wizard" $W $H "${END[@]}"
 import -window root "$gui_artifacts/$gui_name-copying.png"
-wait_placed 3
+wait_backup
 kill -KILL "$gui_wine_pid"
 wait "$gui_wine_pid" 2>/dev/null
 gui_wine_pid=""
@@ -322,11 +338,9 @@ gui_install_ini "$dir" --target "$target"
 # --- A successful run, watched from outside while it copies (tests/probe): the
 # window stays disabled, answers the message by which Windows tells a window that
 # does not respond (WM_NULL, SMTO_ABORTIFHUNG) within a second, and its gauge moves.
-# Two hundred small files on top of the payload make the copy last long enough to
-# watch. Then nothing of the machinery stays.
-mkdir "$payload/drobne"
-for i in $(seq -w 1 200); do head -c 2000 /dev/urandom >"$payload/drobne/d$i.bin"; done
-"$archiver" pack --code-page 1250 "$dir/varnel.arc" "$payload" --block-size 16K >/dev/null || gui_fail "packing failed"
+# The small files make the copy last long enough to watch. Then nothing of the
+# machinery stays.
+cp "$slow" "$dir/varnel.arc"
 "$varnel_wine" "$probe" 'Instalace Varnel HTML Editoru 2.0' "${GAUGE[@]}" 1000 \
     >"$gui_work/probe.txt" 2>&1 &
 probe_pid=$!

@@ -8,8 +8,8 @@
 #  - the same in the wizard, the continue question answered "&No": the Czech notice
 #    that nothing was changed, the snapshot matches, the wizard stays on "Kopirka";
 #  - the wizard killed half way through the copy (while it copies, its window
-#    paints and a click on "Konec" does nothing): the next start rolls the run back
-#    and says so, and the snapshot matches;
+#    paints, stays alive and a click on "Konec" does nothing): the next start rolls
+#    the run back and says so, and the snapshot matches;
 #  - a drive too small (a tmpfs mapped to a Wine drive letter, when this machine
 #    lets us mount one): refused before anything is written, with both figures, in
 #    the wizard and unattended (exit code 4);
@@ -19,6 +19,8 @@
 #  - a successful run, watched from outside while it copies, keeps its window
 #    disabled, answering and its gauge moving, and leaves no backup, staging
 #    folder or journal anywhere.
+# "Alive" is judged by a probe (tests/probe) as Windows judges a window that does
+# not respond.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2" install-rollback
 
@@ -127,6 +129,24 @@ $(diff <(echo "$before") <(echo "$after"))"
 dir=$(gui_app_dir)
 gui_install_ini "$dir" --target "$target"
 
+# The probe (tests/probe) watches the wizard's window from outside until it goes:
+# while the gauge moves, the window must stay disabled and answer the message by
+# which Windows tells a window that does not respond (WM_NULL, SMTO_ABORTIFHUNG)
+# within a second.
+probe_start() {
+    "$varnel_wine" "$probe" 'Instalace Varnel HTML Editoru 2.0' "${GAUGE[@]}" 1000 >"$gui_work/probe.txt" 2>&1 &
+    probe_pid=$!
+}
+probe_check() {
+    local what=$1 rc
+    wait "$probe_pid"
+    rc=$?
+    tr -d '\r' <"$gui_work/probe.txt" >"$gui_artifacts/$gui_name-busy-window-$what.txt"
+    echo "$what: $(grep -v '^sample' "$gui_artifacts/$gui_name-busy-window-$what.txt")"
+    [ "$rc" = 0 ] || gui_fail "the window was not alive while copying ($what):
+$(cat "$gui_artifacts/$gui_name-busy-window-$what.txt")"
+}
+
 # Waits for the wizard to end with the given exit code.
 wait_exit_code() {
     local want=$1 deadline=$((SECONDS + 60)) rc
@@ -184,8 +204,8 @@ gui_key "$(gui_window Dotaz)" Return
 wait_exit_code 3
 
 # --- Killed half way, in the wizard, cut short once an earlier file is set aside.
-# While it copies, the window paints (screenshot) and takes no input: a click on
-# "Konec" brings no question. Two hundred small files right after data03.bin (the
+# While it copies, the window paints (screenshot), stays alive (the probe) and takes
+# no input: a click on "Konec" brings no question. Two hundred small files right after data03.bin (the
 # first file that replaces one) keep the copy going a while whatever the speed of
 # the engine, so that the kill comes half way; the successful run below is watched
 # over them too.
@@ -218,6 +238,7 @@ wait_backup() {
     done
     gui_fail "no file set aside within 60s"
 }
+probe_start
 gui_start_to_cesta "$dir"
 gui_click "$wizard" $W $H "${OVERWRITE[@]}"
 gui_click "$wizard" $W $H "${NEXT[@]}"
@@ -226,9 +247,11 @@ wait_placed 1
 gui_click "$wizard" $W $H "${END[@]}"
 import -window root "$gui_artifacts/$gui_name-copying.png"
 wait_backup
+wait_placed 100
 kill -KILL "$gui_wine_pid"
 wait "$gui_wine_pid" 2>/dev/null
 gui_wine_pid=""
+probe_check wizard
 gui_trace_lines | grep -q '^box ' && gui_fail "the window took input while copying: $(gui_trace_lines | grep '^box ')"
 sleep 1
 [ -n "$(find "$target_unix" -name '*.~vhe*.bak')" ] || gui_fail "the killed run left no backup: was it cut short?"
@@ -335,15 +358,10 @@ gui_key "$(gui_window Dotaz)" Return
 wait_exit_code 4
 gui_install_ini "$dir" --target "$target"
 
-# --- A successful run, watched from outside while it copies (tests/probe): the
-# window stays disabled, answers the message by which Windows tells a window that
-# does not respond (WM_NULL, SMTO_ABORTIFHUNG) within a second, and its gauge moves.
-# The small files make the copy last long enough to watch. Then nothing of the
-# machinery stays.
+# --- A successful run, unattended with the window shown, watched by the probe over
+# the whole copy. Then nothing of the machinery stays.
 cp "$slow" "$dir/varnel.arc"
-"$varnel_wine" "$probe" 'Instalace Varnel HTML Editoru 2.0' "${GAUGE[@]}" 1000 \
-    >"$gui_work/probe.txt" 2>&1 &
-probe_pid=$!
+probe_start
 run_silent /SILENT /OVERWRITE "/LOG=$(winepath_of "$gui_work/good.log")" &
 gui_wine_pid=$!
 deadline=$((SECONDS + 60))
@@ -352,13 +370,8 @@ import -window root "$gui_artifacts/$gui_name-copying-watched.png"
 wait "$gui_wine_pid"
 rc=$?
 gui_wine_pid=""
-wait "$probe_pid"
-probe_rc=$?
 [ "$rc" = 0 ] || gui_fail "the good unattended run ended with $rc: $(cat "$gui_work/good.log")"
-tr -d '\r' <"$gui_work/probe.txt" >"$gui_artifacts/$gui_name-busy-window.txt"
-grep -v '^sample' "$gui_artifacts/$gui_name-busy-window.txt"
-[ "$probe_rc" = 0 ] || gui_fail "the window was not alive while copying:
-$(cat "$gui_artifacts/$gui_name-busy-window.txt")"
+probe_check unattended
 for file in varnel.exe ctimne.txt docs/napoveda.txt data03.bin zz-posledni.bin; do
     cmp -s "$payload/$file" "$target_unix/$file" || gui_fail "$file was not installed"
 done

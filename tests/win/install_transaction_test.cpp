@@ -20,8 +20,10 @@ public:
     TFolder() {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
+        // Two folders made within one tick must not be one folder.
+        static int made = 0;
         path_ = std::string(temp) + "varnel-journal-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(GetTickCount()) + "\\";
+                std::to_string(GetTickCount()) + "-" + std::to_string(++made) + "\\";
         CreateDirectoryA(path_.c_str(), nullptr);
     }
     ~TFolder() { Remove(path_); }

@@ -67,10 +67,10 @@ void TBlockPipeline::Work() {
             wake_.wait(lock);
             continue;
         }
-        // Keep one block read ahead of the decoding; decode otherwise.
-        size_t readAhead = 0;
-        for (size_t i = 0; i < used_; ++i) readAhead += states_[(head_ + i) % slots_.size()] == TState::Read;
-        if (canRead && readAhead < 2) {
+        // Read while a slot is free: reading is a copy out of the archive stream's
+        // buffer, and blocks read are what the calling thread decodes while it
+        // would otherwise wait. Decode when every slot is taken.
+        if (canRead) {
             const size_t index = (head_ + used_) % slots_.size();
             TBlockSlot& slot = slots_[index];
             reading_ = true;

@@ -13,7 +13,7 @@ namespace {
 
 // What the blocks in flight may hold, stored and decoded bytes together.
 constexpr size_t kAheadBudget = 2 * 1024 * 1024;
-constexpr size_t kMostSlots = 8;
+constexpr size_t kMostSlots = 16;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/install_preflight.h"
+#include "win/temp_folder.h"
 
 namespace {
 
@@ -19,37 +20,6 @@ constexpr size_t kLongestFolder = MAX_PATH - 13;
 // As the installation makes them; "~" + tag + ".tmp\" and ".~" + tag + ".bak" alike.
 const std::string kTag = "vhe1A4012345678";
 const size_t kExtra = kTag.size() + 6;
-
-class TScratch {
-public:
-    TScratch() {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        path_ = std::string(temp) + "varnel-preflight-" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryA(path_.c_str(), nullptr);
-    }
-    ~TScratch() { Remove(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    static void Remove(const std::string& folder) {
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = data.cFileName;
-                if (name == "." || name == "..") continue;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(folder + name + "\\");
-                else
-                    DeleteFileA((folder + name).c_str());
-            } while (FindNextFileA(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryA(folder.c_str());
-    }
-    std::string path_;
-};
 
 // A folder below base whose full text (with its final backslash) is length long,
 // made of levels short enough for any file system.
@@ -102,7 +72,7 @@ bool MakeAsTheInstallationDoes(const std::string& path) {
 }
 
 TEST(InstallPreflight, RefusesPathsTheSystemCannotMake) {
-    TScratch scratch;
+    TTempFolder scratch("varnel-preflight");
     for (const TCase& c : kCases) {
         SCOPED_TRACE(c.What);
         const size_t pathLength = c.PathPlusExtra - kExtra;
@@ -135,7 +105,7 @@ TEST(InstallPreflight, RefusesPathsTheSystemCannotMake) {
 // installation that went ahead would stop half way. Windows refuses a path of
 // MAX_PATH characters already; Wine one character later, which is what runs here.
 TEST(InstallPreflight, PathsPastTheLimitCannotBeMade) {
-    TScratch scratch;
+    TTempFolder scratch("varnel-preflight");
     const std::string folder = FolderOfLength(scratch.path(), MAX_PATH + 1 - kExtra - 40);
     for (size_t i = 0; i < folder.size(); ++i)
         if (folder[i] == '\\') CreateDirectoryA(folder.substr(0, i).c_str(), nullptr);

@@ -12,43 +12,9 @@
 #include <string>
 
 #include "app/install_transaction.h"
+#include "win/temp_folder.h"
 
 namespace {
-
-class TFolder {
-public:
-    TFolder() {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        // Two folders made within one tick must not be one folder.
-        static int made = 0;
-        path_ = std::string(temp) + "varnel-journal-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(GetTickCount()) + "-" + std::to_string(++made) + "\\";
-        CreateDirectoryA(path_.c_str(), nullptr);
-    }
-    ~TFolder() { Remove(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    static void Remove(const std::string& folder) {
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = data.cFileName;
-                if (name == "." || name == "..") continue;
-                SetFileAttributesA((folder + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(folder + name + "\\");
-                else
-                    DeleteFileA((folder + name).c_str());
-            } while (FindNextFileA(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryA(folder.c_str());
-    }
-    std::string path_;
-};
 
 void Write(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -79,7 +45,7 @@ bool SameTime(const FILETIME& a, const FILETIME& b) { return CompareFileTime(&a,
 const FILETIME kOld = {0x12345678, 0x01BE9A4C};  // in 1999
 
 TEST(InstallTransaction, RollBackPutsTheMachineBackAsItWas) {
-    TFolder folder, profile;
+    TTempFolder folder("varnel-journal"), profile("varnel-journal");
     const std::string& dir = folder.path();
     const std::string kept = dir + "kept.txt";
     const std::string log = dir + "uninstal.log";
@@ -117,7 +83,7 @@ TEST(InstallTransaction, RollBackPutsTheMachineBackAsItWas) {
 }
 
 TEST(InstallTransaction, CommitLeavesOnlyTheInstalledFiles) {
-    TFolder folder;
+    TTempFolder folder("varnel-journal");
     const std::string& dir = folder.path();
     Write(dir + "a.txt", "earlier");
     TInstallTransaction transaction;
@@ -139,7 +105,7 @@ TEST(InstallTransaction, CommitLeavesOnlyTheInstalledFiles) {
 }
 
 TEST(InstallTransaction, TheNextStartUndoesARunThatDied) {
-    TFolder folder;
+    TTempFolder folder("varnel-journal");
     const std::string& dir = folder.path();
     const std::string journal = dir + "setup.journal";
     const std::string tag = "vhe1F";
@@ -168,7 +134,7 @@ TEST(InstallTransaction, TheNextStartUndoesARunThatDied) {
 }
 
 TEST(InstallTransaction, AJournalThatCannotBeTrustedUndoesNothing) {
-    TFolder folder;
+    TTempFolder folder("varnel-journal");
     const std::string& dir = folder.path();
     const std::string journal = dir + "setup.journal";
     Write(dir + "a.txt", "abc");
@@ -182,7 +148,7 @@ TEST(InstallTransaction, AJournalThatCannotBeTrustedUndoesNothing) {
 }
 
 TEST(InstallTransaction, ARunningInstallationsJournalIsLeftAlone) {
-    TFolder folder;
+    TTempFolder folder("varnel-journal");
     const std::string& dir = folder.path();
     TInstallTransaction running;
     running.Begin(dir + "setup.journal", dir);

@@ -52,21 +52,21 @@ std::string NodeRefusal(const platform::TNodeInfo& node, const std::string& file
 // The file being written. A file that replaces something is written under a
 // temporary name and renamed over it when complete; a new file is written at its own
 // name. Either way nothing is left under the name when it fails.
-class TWriteAside {
+class TDestinationFile {
 public:
-    TWriteAside(platform::TDestinationFolder& folder, const std::string& name, bool isNew, uint32_t attributes)
+    TDestinationFile(platform::TDestinationFolder& folder, const std::string& name, bool isNew, uint32_t attributes)
         : folder_(folder), name_(name) {
         if (isNew) stream_ = folder_.CreateInPlace(name, attributes);
         inPlace_ = stream_ != nullptr;
         if (!inPlace_) stream_ = folder_.CreateTemporary(name, tempName_);
     }
-    ~TWriteAside() {
+    ~TDestinationFile() {
         if (inPlace_ && !committed_) folder_.RemoveInPlace(name_, *stream_);
         stream_.reset();
         if (!tempName_.empty()) folder_.Remove(tempName_);
     }
-    TWriteAside(const TWriteAside&) = delete;
-    TWriteAside& operator=(const TWriteAside&) = delete;
+    TDestinationFile(const TDestinationFile&) = delete;
+    TDestinationFile& operator=(const TDestinationFile&) = delete;
 
     TFileStream& Stream() { return *stream_; }
     // A file written at its own name has its permissions already.
@@ -200,24 +200,24 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
                 throw EArchiver(RefusalText(entry, refusal));
             const bool keepContents = existing.Kind != platform::TNodeKind::Missing &&
                                       (entry.PartOffset != 0 || FOptions.Contains(oOpenSingleSegment));
-            // Written aside and renamed over the file only when complete: a failure
-            // leaves the old file as it was, and the other names of a hard-linked file
-            // keep their content.
-            TWriteAside aside(*folder, name, existing.Kind == platform::TNodeKind::Missing && !keepContents,
-                              static_cast<uint32_t>(entry.Attributes));
+            // A file that replaces another is written aside and renamed over it only
+            // when complete: a failure leaves the old file as it was, and the other
+            // names of a hard-linked file keep their content.
+            TDestinationFile destFile(*folder, name, existing.Kind == platform::TNodeKind::Missing && !keepContents,
+                                      static_cast<uint32_t>(entry.Attributes));
             if (keepContents) {
                 // The parts already extracted are carried over into the new file.
                 auto earlier = folder->OpenRegularForReading(name);
                 if (!earlier)
                     throw EArchiver(RefusalText(entry, DestFileName + " is not a regular file and is left as it is"));
                 std::vector<uint8_t> buffer;
-                CopyStream(*earlier, aside.Stream(), buffer);
+                CopyStream(*earlier, destFile.Stream(), buffer);
             }
-            ReadFileData(aside.Stream());
-            aside.Stream().SetLastWriteDos(DateTimeToDosDateTime(entry.FileDate));
-            if (!aside.InPlace())
-                folder->SetFinalAttributes(aside.Stream(), static_cast<uint32_t>(entry.Attributes), existing);
-            aside.Commit();
+            ReadFileData(destFile.Stream());
+            destFile.Stream().SetLastWriteDos(DateTimeToDosDateTime(entry.FileDate));
+            if (!destFile.InPlace())
+                folder->SetFinalAttributes(destFile.Stream(), static_cast<uint32_t>(entry.Attributes), existing);
+            destFile.Commit();
             // Counted once it is in place: a file that could not take its name is passed over.
             ++FFilesDone;
         }

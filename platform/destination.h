@@ -1,7 +1,7 @@
 // Writing files below a target folder that somebody else may have prepared: nothing
 // below the target is followed (no symbolic link, no junction), nothing but a regular
-// file is ever opened at a destination name, and a file is written aside under a
-// temporary name and renamed into place only when it is complete.
+// file is ever opened at a destination name, and a file that replaces another is
+// written aside under a temporary name and renamed into place only when it is complete.
 //
 // The target folder itself may be a link: the user chose it. Everything below it is
 // reached from the folder handle of its parent, component by component, so a link put

@@ -82,6 +82,15 @@ gui_fail() {
     exit 1
 }
 
+# The Unix path of the product's Start-menu group, where the wizard makes it: below the
+# "Programs" value of the user's Shell Folders key.
+gui_start_menu_group() {
+    local programs
+    programs=$(sed -n 's/^"Programs"="\(.*\)"$/\1/p' "$WINEPREFIX/user.reg" | head -n1)
+    [ -n "$programs" ] || return 1
+    echo "$WINEPREFIX/drive_c/$(sed 's/^[Cc]:\\\\//; s/\\\\/\//g' <<<"$programs")/Varnel HTML Editor"
+}
+
 # A fresh folder for one copy of the wizard.
 gui_app_dir() {
     local dir

@@ -37,10 +37,7 @@ uninstal.log'
 
 # And its Start-menu group, where the wizard reads it: the "Programs" value of the
 # user's Shell Folders key.
-programs=$(sed -n 's/^"Programs"="\(.*\)"$/\1/p' "$WINEPREFIX/user.reg" | head -n1)
-[ -n "$programs" ] || gui_fail "no Programs folder in the registry"
-programs="$WINEPREFIX/drive_c/$(sed 's/^[Cc]:\\\\//; s/\\\\/\//g' <<<"$programs")"
-group="$programs/Varnel HTML Editor"
+group=$(gui_start_menu_group) || gui_fail "no Programs folder in the registry"
 mkdir -p "$group/Starší verze"
 echo 'stará poznámka' >"$group/Starší verze/poznamka.txt"
 echo 'starý zástupce' >"$group/Varnel HTML Editor 1.0.lnk"

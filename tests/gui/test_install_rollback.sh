@@ -80,10 +80,7 @@ for file in ctimne.txt docs/napoveda.txt uninstal.log varnel.exe data03.bin; do
 done
 chmod a-w "$target_unix/ctimne.txt"
 echo 'vlastní poznámka' >"$target_unix/moje.txt"
-programs=$(sed -n 's/^"Programs"="\(.*\)"$/\1/p' "$WINEPREFIX/user.reg" | head -n1)
-[ -n "$programs" ] || gui_fail "no Programs folder in the registry"
-programs="$WINEPREFIX/drive_c/$(sed 's/^[Cc]:\\\\//; s/\\\\/\//g' <<<"$programs")"
-group="$programs/Varnel HTML Editor"
+group=$(gui_start_menu_group) || gui_fail "no Programs folder in the registry"
 mkdir -p "$group/Starší verze"
 echo 'stará poznámka' >"$group/Starší verze/poznamka.txt"
 echo 'starý zástupce' >"$group/Varnel HTML Editor 2.0.lnk"

@@ -83,10 +83,7 @@ gui_click "$wizard" $W $H "${NEXT[@]}"           # "Dokončit"
 gui_expect '^terminate$'
 gui_wait_exit
 cmp -s "$payload/varnel.exe" "$WINEPREFIX/drive_c/Varnel/varnel.exe" || gui_fail "the installation did not arrive"
-programs=$(sed -n 's/^"Programs"="\(.*\)"$/\1/p' "$WINEPREFIX/user.reg" | head -n1)
-[ -n "$programs" ] || gui_fail "no Programs folder in the registry"
-programs="$WINEPREFIX/drive_c/$(sed 's/^[Cc]:\\\\//; s/\\\\/\//g' <<<"$programs")"
-group="$programs/Varnel HTML Editor"
+group=$(gui_start_menu_group) || gui_fail "no Programs folder in the registry"
 [ "$(ls "$group" | wc -l)" = 4 ] || gui_fail "the group holds: $(ls "$group")"
 no_marker "$dir" "the wizard"
 

@@ -119,6 +119,7 @@ void TArchiverRoot::OpenArchiveFile() {
         FIsReadOnly = true;
         FArchiveStream = std::make_unique<TReadAheadFileStream>(FFileName, kReadShared);
     }
+    ++FArchiveStreamSerial;
     try {
         LoadHeader();
         FFilesDone = 0;

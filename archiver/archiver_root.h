@@ -246,6 +246,9 @@ protected:
     // ---- State. Descendants read and write these directly.
     TArchiveHeader FHeader;
     std::unique_ptr<TFileStream> FArchiveStream;
+    // Counts the files FArchiveStream has been opened on, so that what belongs to one
+    // opening is not taken for the next one's.
+    uint64_t FArchiveStreamSerial = 0;
     long double FTotalBytes = 0;
     long double FProcessedBytes = 0;
     int32_t FPercent = 0;

@@ -1,5 +1,7 @@
 #include "archiver/block_pipeline.h"
 
+#include <algorithm>
+
 namespace {
 
 // Blocks decoded in one go: their check values are folded side by side.
@@ -8,7 +10,7 @@ constexpr size_t kBatch = 4;
 }  // namespace
 
 TBlockPipeline::TBlockPipeline(size_t slots, size_t bufferSize)
-    : bufferSize_(bufferSize), slots_(slots), states_(slots, TState::Free) {
+    : bufferSize_(bufferSize), slots_(std::max<size_t>(slots, 1)), states_(slots_.size(), TState::Free) {
     for (auto& s : slots_) {
         s.In.resize(bufferSize);
         s.Out.resize(bufferSize);
@@ -27,7 +29,8 @@ TBlockPipeline::~TBlockPipeline() {
 }
 
 void TBlockPipeline::Start(TReader reader, TDecoder decoder, bool callerDecodes) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    StopLocked(lock);
     reader_ = std::move(reader);
     decoder_ = std::move(decoder);
     callerDecodes_ = callerDecodes;
@@ -110,15 +113,18 @@ void TBlockPipeline::Work() {
     }
 }
 
+void TBlockPipeline::ReleaseTaken() {
+    if (!taken_) return;
+    states_[head_] = TState::Free;
+    head_ = (head_ + 1) % slots_.size();
+    --used_;
+    taken_ = false;
+    wake_.notify_all();
+}
+
 TBlockSlot* TBlockPipeline::Next() {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (taken_) {
-        states_[head_] = TState::Free;
-        head_ = (head_ + 1) % slots_.size();
-        --used_;
-        taken_ = false;
-        wake_.notify_all();
-    }
+    ReleaseTaken();
     for (;;) {
         if (used_ > 0 && states_[head_] == TState::Done) {
             taken_ = true;
@@ -141,12 +147,62 @@ TBlockSlot* TBlockPipeline::Next() {
     }
 }
 
-void TBlockPipeline::Stop() {
+TBlockSlot* TBlockPipeline::Take(int64_t start, bool& ended) {
     std::unique_lock<std::mutex> lock(mutex_);
+    ReleaseTaken();
+    ended = false;
+    for (;;) {
+        // Blocks the caller has passed over go, except one being decoded: its slot is
+        // the decoder's until it is done.
+        bool dropped = false;
+        while (used_ > 0 && slots_[head_].Start < start && states_[head_] != TState::Decoding) {
+            states_[head_] = TState::Free;
+            head_ = (head_ + 1) % slots_.size();
+            --used_;
+            dropped = true;
+        }
+        if (dropped) wake_.notify_all();
+        if (used_ > 0) {
+            TBlockSlot& slot = slots_[head_];
+            if (slot.Start > start) return nullptr;
+            if (slot.Start == start && states_[head_] == TState::Done) {
+                taken_ = true;
+                return &slot;
+            }
+            // While the block waits, the caller decodes what it can, this block or
+            // the ones after it.
+            if (callerDecodes_) {
+                TBlockSlot* batch[kBatch];
+                const size_t count = ClaimRead(batch);
+                if (count == 0) {
+                    progress_.wait(lock);
+                    continue;
+                }
+                lock.unlock();
+                DecodeClaimed(batch, count);
+                lock.lock();
+                for (size_t i = 0; i < count; ++i)
+                    states_[static_cast<size_t>(batch[i] - slots_.data())] = TState::Done;
+                continue;
+            }
+        } else if (!running_ && !reading_) {
+            ended = true;
+            return nullptr;
+        }
+        progress_.wait(lock);
+    }
+}
+
+void TBlockPipeline::StopLocked(std::unique_lock<std::mutex>& lock) {
     running_ = false;
     progress_.wait(lock, [&] { return !reading_ && decoding_ == 0; });
     used_ = 0;
     head_ = 0;
     taken_ = false;
     for (auto& s : states_) s = TState::Free;
+}
+
+void TBlockPipeline::Stop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    StopLocked(lock);
 }

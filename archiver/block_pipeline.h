@@ -22,7 +22,8 @@ struct TBlockSlot {
     // After decoding: the bytes to write and where they are.
     const uint8_t* Data = nullptr;
     int32_t Length = 0;
-    int64_t End = 0;  // the archive position after the block (or where reading failed)
+    int64_t Start = 0;  // the archive position of the block's head
+    int64_t End = 0;    // the archive position after the block (or where reading failed)
     std::exception_ptr Error;
 };
 
@@ -42,12 +43,18 @@ public:
 
     size_t BufferSize() const { return bufferSize_; }
 
-    // Starts a run: the worker reads until the reader ends it. callerDecodes lets the
-    // calling thread decode blocks too while it waits (decoders that share no state).
+    // Starts a run, ending the one before: the worker reads until the reader ends it.
+    // callerDecodes lets the calling thread decode blocks too while it waits (decoders
+    // that share no state).
     void Start(TReader reader, TDecoder decoder, bool callerDecodes);
     // The next decoded block in order, or null when the run has ended and every block
     // has been taken. The slot stays valid until the next call.
     TBlockSlot* Next();
+    // For runs read ahead of the caller, who may pass blocks over: the decoded block
+    // whose Start is start, or null. Blocks before start are dropped. With null, ended
+    // tells whether the run is over with nothing read at or after start (else the run
+    // holds later blocks only). The slot stays valid until the next call.
+    TBlockSlot* Take(int64_t start, bool& ended);
     // Ends the run at once: the worker stops reading, blocks not taken are dropped.
     // Returns when the worker no longer touches anything of the caller's.
     void Stop();
@@ -59,6 +66,10 @@ private:
     // Up to four read slots, oldest first, claimed for decoding; lock held.
     size_t ClaimRead(TBlockSlot** batch);
     void DecodeClaimed(TBlockSlot** batch, size_t count);
+    // Hands the slot given out last back; lock held.
+    void ReleaseTaken();
+    // Ends the run and waits until the worker is out of the reader and decoder.
+    void StopLocked(std::unique_lock<std::mutex>& lock);
 
     size_t bufferSize_;
     std::vector<TBlockSlot> slots_;

@@ -9,6 +9,7 @@
 #include "archiver/damaged_archive.h"
 #include "archiver/support/paths.h"
 #include "archiver/support/windows_names.h"
+#include "platform/file_view.h"
 #include "archiver/text_format.h"
 #include "platform/files.h"
 
@@ -93,6 +94,9 @@ void TCustomExtractor::FinishOperation() {
     TArchiverRoot::FinishOperation();
     if (FOperationLevel == 0) {
         FPipeline.reset();
+        FReadOnView.reset();
+        FReadOnSerial = 0;
+        FReadOnRunning = false;
         FDestFolder.reset();
         FDestFolderKey.clear();
     }

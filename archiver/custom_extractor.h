@@ -34,6 +34,7 @@ enum TRestoreAction : uint8_t { raOverwrite, raSkip, raUpdate, raAsk, raExisting
 constexpr int32_t kLargestArchiveBlockSize = kLargestBlockSize;
 
 class TBlockPipeline;
+class TFileView;
 
 class TCustomExtractor : public TArchiverRoot {
 public:
@@ -106,6 +107,11 @@ protected:
     // Whether the block hooks may run on a worker thread, ahead of the writes: only
     // where they are known to share nothing with the caller and no event replaces them.
     virtual bool CanDecodeAhead() const { return false; }
+    // What UncompressBlock does without its event, as a function that shares nothing
+    // with the extractor, for the worker that reads on across entries; null when the
+    // hooks cannot go there.
+    using TBlockInflater = bool (*)(uint8_t* DestBlock, int32_t& DestSize, const uint8_t* SrcBlock, int32_t SrcSize);
+    virtual TBlockInflater AheadInflater() const { return nullptr; }
 
     // ---- Overrides of the container.
     void Notification(TComponent* component, TOperation operation) override;
@@ -166,6 +172,8 @@ protected:
 
     // Refuses a header that would size the buffers absurdly or hold no room for itself.
     void CheckLoadedHeader();
+    // Blocks whose decoded bytes came from the worker reading on across entries.
+    int64_t FBlocksReadOn = 0;
     // The name of the entry being worked on, for the texts of damaged archives.
     std::string EntryLabel() const;
 
@@ -200,8 +208,32 @@ private:
     // The blocks of the current part from the worker, up to the part's end or the
     // segment's, written and counted here.
     void ReadAhead(TStream& Dest, int64_t& sum);
+    // The worker, made for blocks of capacity bytes.
+    TBlockPipeline& Pipeline(size_t capacity);
+    // Whether the block buffers are small enough for blocks in flight.
+    bool FitsAhead() const;
     // Writes one block's bytes and counts it, with its progress event.
     void DeliverBlock(TStream& Dest, const uint8_t* data, int32_t length, int32_t stored, int64_t& sum);
+
+    // ---- Reading on across entries, where the port can read the archive at positions
+    // of its own: the worker walks the records and blocks after the caller's position
+    // through a view of the archive file and decodes the blocks of plain entries.
+    // The caller still reads every record and block head itself; it takes a block's
+    // decoded bytes only when the worker read the same head at the same place.
+    // Whether reading on can serve the current entry.
+    bool CanReadOn() const;
+    // The decoded block at the archive stream's position, its head read and its stored
+    // bytes passed over; false when the worker has none there (nothing is read then).
+    // partLeft: the stored bytes of the current part from that position on.
+    bool TakeReadOn(int64_t partLeft, TBlockHead& head, const uint8_t*& data, int32_t& length);
+    void StartReadOn(int64_t at, int64_t partLeft);
+    // The worker's place in the archive; its own while a run lasts.
+    struct TReadOnCursor {
+        int64_t Position = 0;
+        int64_t PartLeft = 0;   // stored bytes of the part being read
+        int64_t DataEnd = 0;    // the end of the segment's data
+        int64_t StoppedAt = 0;  // where the run ended
+    };
 
     std::string FExtractPath;
     TRestoreAction FRestoreAction = raAsk;
@@ -221,6 +253,15 @@ private:
     // Removes that file also when a signal ends the process.
     std::unique_ptr<platform::TRemoveAtAbnormalExit> FSolidCleanup;
 
+    // The view the worker reads on through, of the archive file opened FReadOnSerial;
+    // it outlives the worker's runs (declared before FPipeline, which stops them).
+    std::unique_ptr<TFileView> FReadOnView;
+    uint64_t FReadOnSerial = 0;
+    bool FReadOnRunning = false;
+    int64_t FReadOnLastAt = 0;
+    TBlockInflater FReadOnInflater = nullptr;
+    int32_t FReadOnRoom = 0;
+    TReadOnCursor FReadOnCursor;
     // The worker that decodes ahead; it lives for the outermost operation.
     std::unique_ptr<TBlockPipeline> FPipeline;
 

@@ -15,7 +15,16 @@ namespace {
 constexpr size_t kAheadBudget = 2 * 1024 * 1024;
 constexpr size_t kMostSlots = 16;
 
+// Blocks of capacity bytes in flight at once; fewer than two overlap nothing.
+size_t AheadSlots(size_t capacity) {
+    return capacity == 0 ? 0 : std::min(kMostSlots, kAheadBudget / (2 * capacity));
+}
+
 }  // namespace
+
+bool TCustomExtractor::FitsAhead() const {
+    return AheadSlots(std::min(FReadBuffer.size(), FOutputBuffer.size())) >= 2;
+}
 
 bool TCustomExtractor::DecodeAhead() const {
     if (!CanDecodeAhead() || !FArchiveStream) return false;
@@ -24,16 +33,23 @@ bool TCustomExtractor::DecodeAhead() const {
     if ((FCurrentEntry.Flags & efEncrypted) != 0 && FCryptKey.empty()) return false;
     // A file of one block has nothing to overlap.
     if (FCurrentEntry.FileSizes.Size <= FHeader.BlockSize) return false;
-    const size_t capacity = std::min(FReadBuffer.size(), FOutputBuffer.size());
-    return capacity > 0 && 2 * 2 * capacity <= kAheadBudget;
+    return FitsAhead();
+}
+
+TBlockPipeline& TCustomExtractor::Pipeline(size_t capacity) {
+    if (!FPipeline || FPipeline->BufferSize() != capacity) {
+        FPipeline.reset();
+        FReadOnRunning = false;
+        FPipeline = std::make_unique<TBlockPipeline>(AheadSlots(capacity), capacity);
+    }
+    return *FPipeline;
 }
 
 void TCustomExtractor::ReadAhead(TStream& Dest, int64_t& sum) {
     const size_t capacity = std::min(FReadBuffer.size(), FOutputBuffer.size());
-    if (!FPipeline || FPipeline->BufferSize() != capacity) {
-        FPipeline.reset();
-        FPipeline = std::make_unique<TBlockPipeline>(std::min(kMostSlots, kAheadBudget / (2 * capacity)), capacity);
-    }
+    Pipeline(capacity);
+    // The worker's run across entries ends here; it starts again after this file.
+    FReadOnRunning = false;
     const int64_t dataEnd = static_cast<int64_t>(ArchiveStart()) + FHeader.SegmentSize;
     const int64_t limit = FCurrentEntry.PartSizes.StoredSize;
     int64_t readSum = sum;
@@ -42,6 +58,7 @@ void TCustomExtractor::ReadAhead(TStream& Dest, int64_t& sum) {
     auto reader = [this, capacity, dataEnd, limit, &readSum](TBlockSlot& slot, bool first) {
         if (!first && (readSum >= limit || FArchiveStream->Position() >= dataEnd)) return false;
         TBlockHead head;
+        slot.Start = FArchiveStream->Position();
         try {
             ReadBlock(slot.In.data(), capacity, head);
         } catch (...) {

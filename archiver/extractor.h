@@ -29,6 +29,7 @@ protected:
     // stored byte is the count of pad bytes that ends the plain text early.
     void DecryptBlock(uint8_t* DestBlock, const uint8_t* SrcBlock, int32_t& DestSize, int32_t SrcSize) final;
     bool CanDecodeAhead() const override { return !OnUncompressBlock && !OnDecryptBlock; }
+    TBlockInflater AheadInflater() const override;
 
 private:
     TBlowFish* FCipher = nullptr;

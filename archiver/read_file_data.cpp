@@ -105,17 +105,22 @@ void TCustomExtractor::ReadFileData(TStream& Dest) {
             if (singleSegment && AtSegmentEnd(FArchiveStream.get())) return;
             if (!FArchiveStream) throw EReadError();
 
-            if (DecodeAhead()) {
+            TBlockHead head;
+            const uint8_t* data = nullptr;
+            int32_t length = 0;
+            const bool readOn = CanReadOn();
+            if (readOn && TakeReadOn(FCurrentEntry.PartSizes.StoredSize - sum, head, data, length)) {
+                DeliverBlock(Dest, data, length, head.Stored, sum);
+                continue;
+            }
+            if (!readOn && DecodeAhead()) {
                 ReadAhead(Dest, sum);
                 continue;
             }
-            TBlockHead head;
             const size_t capacity = std::min(FReadBuffer.size(), FOutputBuffer.size());
             ReadBlock(FReadBuffer.data(), capacity, head);
             if ((FCurrentEntry.Flags & efEncrypted) != 0) EnsureKey();
             const int32_t size = DecipherBlock(FReadBuffer.data(), head.Stored);
-            const uint8_t* data = nullptr;
-            int32_t length = 0;
             FinishBlock(head, BlockChecksum(0xFFFFFFFFu, FReadBuffer.data(), size), FReadBuffer.data(), size,
                         FOutputBuffer.data(), FOutputBuffer.size(), data, length);
             DeliverBlock(Dest, data, length, head.Stored, sum);

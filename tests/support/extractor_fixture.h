@@ -29,6 +29,7 @@ public:
     using TArchiverRoot::FOptions;
     using TArchiverRoot::FReadBuffer;
     using TArchiverRoot::FTickCounter;
+    using TCustomExtractor::FBlocksReadOn;
 
     // False decodes every block on the calling thread, as without a worker.
     bool DecodeAheadAllowed = true;

@@ -28,7 +28,7 @@ void TArchiverRoot::BeforeDestruction() noexcept {
     } catch (...) {
         // Nothing can be reported from a destructor; the file is closed regardless.
     }
-    FArchiveStream.reset();
+    DropArchiveStream();
     ForgetCryptKey();
     ClearFileList();
 }
@@ -124,9 +124,15 @@ void TArchiverRoot::OpenArchiveFile() {
         LoadHeader();
         FFilesDone = 0;
     } catch (...) {
-        FArchiveStream.reset();
+        DropArchiveStream();
         throw;
     }
+}
+
+void TArchiverRoot::DropArchiveStream() noexcept {
+    if (!FArchiveStream) return;
+    ArchiveStreamClosing();
+    FArchiveStream.reset();
 }
 
 void TArchiverRoot::CloseArchiveFile() {
@@ -138,11 +144,11 @@ void TArchiverRoot::CloseArchiveFile() {
             FHeader.Flags |= hfReadOnly;
             WriteHeader();
         } catch (...) {
-            FArchiveStream.reset();
+            DropArchiveStream();
             throw;
         }
     }
-    FArchiveStream.reset();
+    DropArchiveStream();
 }
 
 void TArchiverRoot::Close() {

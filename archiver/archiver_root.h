@@ -189,6 +189,9 @@ protected:
     virtual void ComputeStartOffset(const std::string& fileName);
     virtual void OpenSolid();
     virtual void CloseSolid();
+    // The archive file is about to close: nothing may hold it open after it (a disk
+    // of a split archive is taken out next).
+    virtual void ArchiveStreamClosing() {}
 
     void Loaded() override;
 
@@ -201,6 +204,8 @@ protected:
     void EnsureOpen();
     void OpenArchiveFile();
     void CloseArchiveFile();
+    // Closes FArchiveStream, telling ArchiveStreamClosing first.
+    void DropArchiveStream() noexcept;
     void AllocateBuffers();
     void FreeBuffers();
     void ClearFileList();

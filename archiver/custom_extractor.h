@@ -127,6 +127,7 @@ protected:
     void ComputeStartOffset(const std::string& fileName) override;
     void OpenSolid() override;
     void CloseSolid() override;
+    void ArchiveStreamClosing() override;
 
     // ---- Per-entry steps.
     // Applies the restore action and, when the entry is to be extracted, writes it.

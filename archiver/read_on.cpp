@@ -33,6 +33,13 @@ std::exception_ptr NotDecodedHere() {
 
 }  // namespace
 
+void TCustomExtractor::ArchiveStreamClosing() {
+    // The worker's view keeps the file open: it goes with the stream.
+    if (FPipeline && FReadOnRunning) FPipeline->Stop();
+    FReadOnRunning = false;
+    FReadOnView.reset();
+}
+
 bool TCustomExtractor::CanReadOn() const {
     if (!FArchiveStream || (FCurrentEntry.Flags & efEncrypted) != 0) return false;
     // The port has no view of this archive file.

@@ -6,6 +6,7 @@
 
 #include "archiver/support/datetime.h"
 #include "tools/commands.h"
+#include "tools/entry_spool.h"
 #include "tools/reader_setup.h"
 #include "tools/text_output.h"
 
@@ -40,39 +41,46 @@ std::string Ratio(long long size, long long packed) {
     return std::to_string((packed * 100 + size / 2) / size) + "%";
 }
 
-void PrintTable(const std::vector<TFileEntry>& entries) {
-    long long total = 0, packed = 0;
-    int files = 0, folders = 0;
-    std::vector<std::string> names;
-    for (const TFileEntry& e : entries) {
-        names.push_back(Shown(e.Name));
-        total += e.FileSizes.Size;
-        packed += e.FileSizes.StoredSize;
-        ++((e.Flags & efFolder) ? folders : files);
+// The table: the name column as wide as the longest name shown (or the count line).
+class TTable {
+public:
+    void Add(const TFileEntry& e) {
+        width_ = std::max(width_, Columns(Shown(e.Name)));
+        total_ += e.FileSizes.Size;
+        packed_ += e.FileSizes.StoredSize;
+        ++((e.Flags & efFolder) ? folders_ : files_);
+        spool_.Add(e);
     }
-    std::string count = std::to_string(files) + (files == 1 ? " file" : " files");
-    if (folders) count += ", " + std::to_string(folders) + (folders == 1 ? " folder" : " folders");
-    size_t width = Columns(count);
-    for (const auto& name : names) width = std::max(width, Columns(name));
 
-    const auto cells = [&](const std::string& name, const std::string& size, const std::string& packedSize,
-                           const std::string& ratio) {
-        const std::string pad(width - std::min(width, Columns(name)), ' ');
-        std::printf("%s%s  %12s %12s %6s", name.c_str(), pad.c_str(), size.c_str(), packedSize.c_str(), ratio.c_str());
-    };
-    cells("Name", "Size", "Packed", "Ratio");
-    std::printf("  %-19s  %-5s  %s\n", "Date", "Attr", "Flags");
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const TFileEntry& e = entries[i];
-        cells(names[i], std::to_string(e.FileSizes.Size), std::to_string(e.FileSizes.StoredSize),
-              (e.Flags & efFolder) ? "-" : Ratio(e.FileSizes.Size, e.FileSizes.StoredSize));
-        std::printf("  %-19s  %-5s  %s\n", IsoDateTime(e.FileDate).c_str(), AttributeLetters(e.Attributes).c_str(),
-                    FlagWords(e.Flags).c_str());
+    void Print() {
+        std::string count = std::to_string(files_) + (files_ == 1 ? " file" : " files");
+        if (folders_) count += ", " + std::to_string(folders_) + (folders_ == 1 ? " folder" : " folders");
+        const size_t width = std::max(width_, Columns(count));
+        const auto cells = [&](const std::string& name, const std::string& size, const std::string& packedSize,
+                               const std::string& ratio) {
+            const std::string pad(width - std::min(width, Columns(name)), ' ');
+            std::printf("%s%s  %12s %12s %6s", name.c_str(), pad.c_str(), size.c_str(), packedSize.c_str(),
+                        ratio.c_str());
+        };
+        cells("Name", "Size", "Packed", "Ratio");
+        std::printf("  %-19s  %-5s  %s\n", "Date", "Attr", "Flags");
+        spool_.ForEach([&](const TFileEntry& e) {
+            cells(Shown(e.Name), std::to_string(e.FileSizes.Size), std::to_string(e.FileSizes.StoredSize),
+                  (e.Flags & efFolder) ? "-" : Ratio(e.FileSizes.Size, e.FileSizes.StoredSize));
+            std::printf("  %-19s  %-5s  %s\n", IsoDateTime(e.FileDate).c_str(), AttributeLetters(e.Attributes).c_str(),
+                        FlagWords(e.Flags).c_str());
+        });
+        std::printf("%s\n", std::string(width + 2 + 12 + 1 + 12 + 1 + 6, '-').c_str());
+        cells(count, std::to_string(total_), std::to_string(packed_), Ratio(total_, packed_));
+        std::printf("\n");
     }
-    std::printf("%s\n", std::string(width + 2 + 12 + 1 + 12 + 1 + 6, '-').c_str());
-    cells(count, std::to_string(total), std::to_string(packed), Ratio(total, packed));
-    std::printf("\n");
-}
+
+private:
+    TEntrySpool spool_;
+    size_t width_ = 0;
+    long long total_ = 0, packed_ = 0;
+    int files_ = 0, folders_ = 0;
+};
 
 }  // namespace
 
@@ -89,24 +97,28 @@ int RunList(const TCommandArgs& args) {
     TReaderSession session(parsed.Positional[0], parsed);
     TExtractor& x = session.Extractor();
     x.SetOptions(x.Options() + TOptions{oShowEmptyFolders});
-    std::vector<TFileEntry> entries;
-    x.OnEnumeration = [&](TComponent*, const TFileEntry& entry) { entries.push_back(entry); };
+    // Nothing is printed before the walk has ended well: a damaged archive gives its
+    // error and no partial listing.
+    const bool json = parsed.Has("--json");
+    TTable table;
+    TEntrySpool spool;
+    x.OnEnumeration = [&](TComponent*, const TFileEntry& entry) { json ? spool.Add(entry) : table.Add(entry); };
     x.EnumerateFiles();
 
-    if (parsed.Has("--json")) {
+    if (json) {
         std::printf("{\"archive\": %s, \"comment\": %s, \"entries\": [", JsonString(parsed.Positional[0]).c_str(),
                     JsonString(x.Header().Comment).c_str());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const TFileEntry& e = entries[i];
+        size_t i = 0;
+        spool.ForEach([&](const TFileEntry& e) {
             std::printf("%s\n  {\"name\": %s, \"size\": %d, \"stored_size\": %d, \"date\": \"%s\", "
                         "\"attributes\": %d, \"flags\": %s}",
-                        i ? "," : "", JsonString(e.Name).c_str(), e.FileSizes.Size, e.FileSizes.StoredSize,
+                        i++ ? "," : "", JsonString(e.Name).c_str(), e.FileSizes.Size, e.FileSizes.StoredSize,
                         IsoDateTime(e.FileDate).c_str(), e.Attributes, JsonFlags(e.Flags).c_str());
-        }
-        std::printf("%s]}\n", entries.empty() ? "" : "\n");
+        });
+        std::printf("%s]}\n", spool.Count() == 0 ? "" : "\n");
         return kExitSuccess;
     }
 
-    PrintTable(entries);
+    table.Print();
     return kExitSuccess;
 }

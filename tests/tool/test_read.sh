@@ -83,6 +83,28 @@ head -c 100 /dev/urandom > junk.arc
 run 1 "$tool" list junk.arc
 grep -q 'is not a valid archive' err || fail "junk refused: $(cat err)"
 
+# A listing of more entries than it keeps in memory: every entry in order, the name
+# column as wide as the longest name, which comes last; a walk that fails half way
+# prints no listing.
+mkdir -p many/d
+python3 -c '
+import os
+for i in range(30000): open("many/d/f%05d.txt" % i, "w").close()
+open("many/d/" + "w" * 60 + ".txt", "w").close()'
+run 0 "$tool" pack many.arc many
+run 0 "$tool" list many.arc
+[ "$(grep -c '^d\\f[0-9]*\.txt ' out)" -eq 30000 ] || fail "30000 files listed: $(grep -c '^d' out)"
+[ "$(sed -n '2p;30001p;30002p' out | cut -c1-10 | tr '\n' ' ')" = 'd\f00000.t d\f29999.t d\wwwwwwww ' ] ||
+  fail "order: $(sed -n '2p;30001p;30002p' out)"
+# The longest name has 66 characters: the size column (12 wide, after two spaces) ends at 80.
+[ "$(sed -n 2p out | cut -c13-80)" = "$(printf '%68s' 0)" ] || fail "name column width: $(sed -n 2p out)"
+grep -q '^30001 files  ' out || fail "total line: $(tail -1 out)"
+run 0 "$tool" list many.arc --json
+[ "$(grep -c '"name": ' out)" -eq 30001 ] || fail "30001 json entries"
+head -c 1000000 many.arc > cut.arc
+run 1 "$tool" list cut.arc
+[ -s out ] && fail "a failed walk printed a listing: $(head -3 out)"
+
 # Usage.
 run 2 "$tool" extract plain.arc
 run 2 "$tool" extract plain.arc -o x --skip --overwrite

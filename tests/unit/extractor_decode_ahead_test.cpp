@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -83,6 +84,22 @@ TRun Extract(const std::string& dir, const std::vector<uint8_t>& archive, TError
              const std::string& key) {
     WriteFileBytes(dir + "\\f.arc", archive);
     return Extract(dir, dir + "\\f.arc", action, ahead, key, {"big.txt", "noise.bin", "bad.txt", "last.txt"});
+}
+
+// The files of folder (a native path) that this process holds open, by name.
+std::vector<std::string> OpenFilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+#ifdef __linux__
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const auto target = std::filesystem::read_symlink(fd.path(), error);
+        if (!error && target.parent_path() == std::filesystem::path(folder + "/").lexically_normal().parent_path())
+            names.push_back(target.filename().string());
+    }
+#else
+    (void)folder;
+#endif
+    return names;
 }
 
 void ExpectSameRuns(const TRun& ahead, const TRun& byBlock) {
@@ -233,8 +250,16 @@ TEST(ExtractorDecodeAhead, ReadingOnFollowsSegmentsAndSolidArchives) {
         options.Solid = c.solid;
         const auto written = WriteArchive(dir / "setup.arc", {dir / "src"}, options);
         if (c.segmentSize > 0) EXPECT_GT(written.SegmentFiles.size(), 2u);
-        const TRun byBlock = Extract(dir.Path(), dir / "setup.arc", eaAbort, false, "", names);
-        const TRun ahead = Extract(dir.Path(), dir / "setup.arc", eaAbort, true, "", names);
+        // When the next segment opens, the worker holds no earlier one open (its disk
+        // may be taken out next).
+        const auto setup = [&dir](TExtractorProbe& ex, TRun& run) {
+            ex.OnSegmentChanged = [&dir, &run](TComponent*) {
+                for (const std::string& name : OpenFilesIn(dir.NativePath()))
+                    if (name.rfind("setup", 0) == 0) run.Log.push_back("open " + name);
+            };
+        };
+        const TRun byBlock = Extract(dir.Path(), dir / "setup.arc", eaAbort, false, "", names, setup);
+        const TRun ahead = Extract(dir.Path(), dir / "setup.arc", eaAbort, true, "", names, setup);
         ExpectSameRuns(ahead, byBlock);
         EXPECT_EQ(ahead.Raised, "");
         EXPECT_EQ(ahead.Files[0], Text(200, 0));

@@ -31,7 +31,7 @@ std::string ReadAt(TStream& s, int64_t at, int32_t count) {
 
 // The worker reads the archive through a view while the caller reads the archive
 // stream: neither may move the other, and the view must keep working on its own
-// descriptor. The Windows port has no view.
+// descriptor (a handle of its own on Windows).
 TEST(FileView, ReadsAtItsOwnPositionsBesideTheStream) {
     const std::string bytes = Pattern(300 * 1024 + 77);
     TempFolder dir;
@@ -39,9 +39,6 @@ TEST(FileView, ReadsAtItsOwnPositionsBesideTheStream) {
     auto stream = std::make_unique<TReadAheadFileStream>(dir / "a.arc", fmOpenRead | fmShareDenyWrite);
     EXPECT_EQ(ReadAt(*stream, 1000, 10), bytes.substr(1000, 10));
     std::unique_ptr<TFileView> view = TFileView::Of(*stream);
-#ifdef _WIN32
-    EXPECT_EQ(view, nullptr);
-#else
     ASSERT_NE(view, nullptr);
     const int64_t kCap = 128 * 1024;
     for (const int64_t at : {int64_t{0}, kCap - 3, 2 * kCap + 5, int64_t{5}, static_cast<int64_t>(bytes.size()) - 4}) {
@@ -66,5 +63,4 @@ TEST(FileView, ReadsAtItsOwnPositionsBesideTheStream) {
     // And it reads on when the stream has closed.
     stream.reset();
     EXPECT_EQ(ReadAt(*view, 77, 5), bytes.substr(77, 5));
-#endif
 }

@@ -96,10 +96,10 @@ void TCustomExtractor::ReadAhead(TStream& Dest, int64_t& sum) {
             }
         }
     };
+    // Taken before the worker starts: from then on the stream is the worker's.
+    int64_t consumedEnd = FArchiveStream->Position();
     // One cipher serves the extractor: enciphered blocks are deciphered by the worker only.
     FPipeline->Start(reader, decoder, (FCurrentEntry.Flags & efEncrypted) == 0);
-
-    int64_t consumedEnd = FArchiveStream->Position();
     try {
         while (TBlockSlot* slot = FPipeline->Next()) {
             consumedEnd = slot->End;

@@ -31,28 +31,60 @@ uint32_t BlockChecksum(uint32_t value, const void* data, int32_t length) {
 
 namespace {
 
-// N independent values in one loop: each step waits on its own value only, so the
-// lookups of the N blocks overlap where one block would wait on every lookup.
+// N independent values over n bytes each, in one loop: each step waits on its own
+// value only, so the lookups of the N blocks overlap where one block would wait on
+// every lookup.
 template <size_t N>
-void FoldSideBySide(const uint8_t* const* data, const int32_t* lengths, uint32_t* values) {
-    int32_t common = lengths[0];
-    for (size_t n = 0; n < N; ++n) common = data[n] == nullptr || lengths[n] <= 0 ? 0 : std::min(common, lengths[n]);
+void FoldSideBySide(const uint8_t* const* data, int32_t n, uint32_t* values) {
     uint32_t v[N];
-    for (size_t n = 0; n < N; ++n) v[n] = values[n];
-    for (int32_t k = 0; k < common; ++k)
-        for (size_t n = 0; n < N; ++n) v[n] = (v[n] >> 8) ^ kOffsetWords[(v[n] ^ data[n][k]) & 0xFF];
-    for (size_t n = 0; n < N; ++n)
-        values[n] = data[n] == nullptr ? v[n] : BlockChecksum(v[n], data[n] + common, lengths[n] - common);
+    for (size_t k = 0; k < N; ++k) v[k] = values[k];
+    for (int32_t i = 0; i < n; ++i)
+        for (size_t k = 0; k < N; ++k) v[k] = (v[k] >> 8) ^ kOffsetWords[(v[k] ^ data[k][i]) & 0xFF];
+    for (size_t k = 0; k < N; ++k) values[k] = v[k];
+}
+
+// Up to four blocks of any lengths: side by side for as long as all of them last,
+// then the longer ones on, so that blocks of different sizes (files of one block)
+// are worked side by side as far as they go.
+void FoldGroup(size_t count, const uint8_t* const* data, const int32_t* lengths, uint32_t* values) {
+    const uint8_t* at[4] = {};
+    int32_t left[4] = {};
+    for (size_t k = 0; k < count; ++k) {
+        at[k] = data[k];
+        left[k] = data[k] == nullptr ? 0 : std::max(lengths[k], 0);
+    }
+    for (;;) {
+        size_t active[4];
+        size_t n = 0;
+        int32_t common = 0;
+        for (size_t k = 0; k < count; ++k)
+            if (left[k] > 0) {
+                common = n == 0 ? left[k] : std::min(common, left[k]);
+                active[n++] = k;
+            }
+        if (n == 0) return;
+        const uint8_t* p[4];
+        uint32_t v[4];
+        for (size_t j = 0; j < n; ++j) {
+            p[j] = at[active[j]];
+            v[j] = values[active[j]];
+        }
+        switch (n) {
+            case 4: FoldSideBySide<4>(p, common, v); break;
+            case 3: FoldSideBySide<3>(p, common, v); break;
+            case 2: FoldSideBySide<2>(p, common, v); break;
+            default: v[0] = BlockChecksum(v[0], p[0], common); break;
+        }
+        for (size_t j = 0; j < n; ++j) {
+            values[active[j]] = v[j];
+            at[active[j]] += common;
+            left[active[j]] -= common;
+        }
+    }
 }
 
 }  // namespace
 
 void BlockChecksums(size_t count, const uint8_t* const* data, const int32_t* lengths, uint32_t* values) {
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4) FoldSideBySide<4>(data + i, lengths + i, values + i);
-    if (count - i >= 2) {
-        FoldSideBySide<2>(data + i, lengths + i, values + i);
-        i += 2;
-    }
-    if (i < count) values[i] = BlockChecksum(values[i], data[i], lengths[i]);
+    for (size_t i = 0; i < count; i += 4) FoldGroup(std::min<size_t>(4, count - i), data + i, lengths + i, values + i);
 }

@@ -28,7 +28,7 @@ TBlockPipeline::~TBlockPipeline() {
     worker_.join();
 }
 
-void TBlockPipeline::Start(TReader reader, TDecoder decoder, bool callerDecodes) {
+void TBlockPipeline::Start(TReader reader, TDecoder decoder, bool callerDecodes, int64_t from) {
     std::unique_lock<std::mutex> lock(mutex_);
     StopLocked(lock);
     reader_ = std::move(reader);
@@ -37,6 +37,8 @@ void TBlockPipeline::Start(TReader reader, TDecoder decoder, bool callerDecodes)
     head_ = 0;
     used_ = 0;
     taken_ = false;
+    full_ = false;
+    next_ = from;
     for (auto& s : states_) s = TState::Free;
     running_ = true;
     first_ = true;
@@ -62,7 +64,11 @@ void TBlockPipeline::DecodeClaimed(TBlockSlot** batch, size_t count) {
 void TBlockPipeline::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        const bool canRead = running_ && used_ < slots_.size();
+        // Once every slot is taken the worker reads again only when half of them are
+        // free: waking it for each slot the caller hands back would cost more than
+        // decoding a small block.
+        if (full_ && used_ <= slots_.size() / 2) full_ = false;
+        const bool canRead = running_ && used_ < slots_.size() && !full_;
         bool anyRead = false;
         for (size_t i = 0; i < used_ && !anyRead; ++i) anyRead = states_[(head_ + i) % slots_.size()] == TState::Read;
         if (quit_) return;
@@ -95,6 +101,8 @@ void TBlockPipeline::Work() {
                 // A block that failed to read is done: its error is all there is.
                 states_[index] = failed ? TState::Done : TState::Read;
                 ++used_;
+                full_ = used_ == slots_.size();
+                next_ = slot.End;
             }
             if (!got || failed) running_ = false;
             progress_.notify_all();
@@ -119,7 +127,11 @@ void TBlockPipeline::ReleaseTaken() {
     head_ = (head_ + 1) % slots_.size();
     --used_;
     taken_ = false;
-    wake_.notify_all();
+    WakeToRead();
+}
+
+void TBlockPipeline::WakeToRead() {
+    if (!full_ || used_ <= slots_.size() / 2) wake_.notify_all();
 }
 
 TBlockSlot* TBlockPipeline::Next() {
@@ -161,7 +173,7 @@ TBlockSlot* TBlockPipeline::Take(int64_t start, bool& ended) {
             --used_;
             dropped = true;
         }
-        if (dropped) wake_.notify_all();
+        if (dropped) WakeToRead();
         if (used_ > 0) {
             TBlockSlot& slot = slots_[head_];
             if (slot.Start > start) return nullptr;
@@ -188,6 +200,10 @@ TBlockSlot* TBlockPipeline::Take(int64_t start, bool& ended) {
         } else if (!running_ && !reading_) {
             ended = true;
             return nullptr;
+        } else if (next_ != start) {
+            // The worker is not reading this block next (it is behind, or on the
+            // records of parts it leaves to the caller): not worth waiting for.
+            return nullptr;
         }
         progress_.wait(lock);
     }
@@ -199,6 +215,7 @@ void TBlockPipeline::StopLocked(std::unique_lock<std::mutex>& lock) {
     used_ = 0;
     head_ = 0;
     taken_ = false;
+    full_ = false;
     for (auto& s : states_) s = TState::Free;
 }
 

@@ -46,14 +46,16 @@ public:
     // Starts a run, ending the one before: the worker reads until the reader ends it.
     // callerDecodes lets the calling thread decode blocks too while it waits (decoders
     // that share no state).
-    void Start(TReader reader, TDecoder decoder, bool callerDecodes);
+    // from: where the first block lies, for Take.
+    void Start(TReader reader, TDecoder decoder, bool callerDecodes, int64_t from = -1);
     // The next decoded block in order, or null when the run has ended and every block
     // has been taken. The slot stays valid until the next call.
     TBlockSlot* Next();
     // For runs read ahead of the caller, who may pass blocks over: the decoded block
-    // whose Start is start, or null. Blocks before start are dropped. With null, ended
-    // tells whether the run is over with nothing read at or after start (else the run
-    // holds later blocks only). The slot stays valid until the next call.
+    // whose Start is start, or null. Blocks before start are dropped. It waits only
+    // for a block read or being read at start (the one after the last block read);
+    // with null, ended tells whether the run is over with nothing read at or after
+    // start. The slot stays valid until the next call.
     TBlockSlot* Take(int64_t start, bool& ended);
     // Ends the run at once: the worker stops reading, blocks not taken are dropped.
     // Returns when the worker no longer touches anything of the caller's.
@@ -68,6 +70,8 @@ private:
     void DecodeClaimed(TBlockSlot** batch, size_t count);
     // Hands the slot given out last back; lock held.
     void ReleaseTaken();
+    // Wakes the worker when it may read again; lock held.
+    void WakeToRead();
     // Ends the run and waits until the worker is out of the reader and decoder.
     void StopLocked(std::unique_lock<std::mutex>& lock);
 
@@ -77,6 +81,8 @@ private:
     size_t head_ = 0;   // oldest slot in use
     size_t used_ = 0;   // slots in use
     bool taken_ = false;  // the slot at head_ was handed out by Next
+    bool full_ = false;   // every slot was taken; reading waits for half of them
+    int64_t next_ = -1;   // End of the last block read: where a block read next follows on
 
     TReader reader_;
     TDecoder decoder_;

@@ -26,6 +26,9 @@ namespace {
 
 // The worker leaves every failure to the caller: a block it cannot decode is marked
 // with this and decoded again by the caller, who raises its own failure.
+// Parts of fewer stored bytes are left to the caller.
+constexpr int64_t kSmallPart = 512;
+
 std::exception_ptr NotDecodedHere() {
     static const std::exception_ptr failure = std::make_exception_ptr(std::runtime_error("not decoded ahead"));
     return failure;
@@ -76,8 +79,9 @@ void TCustomExtractor::StartReadOn(int64_t at, int64_t partLeft) {
                 if (stored < 0) break;
                 cursor.Position = view.Position();
                 // Enciphered blocks are deciphered by the caller only; a file of no
-                // bytes has no blocks that are read.
-                if ((entry.Flags & efEncrypted) != 0 || entry.FileSizes.Size == 0)
+                // bytes has no blocks that are read; a small part costs the caller
+                // about as much to take over as to decode.
+                if ((entry.Flags & efEncrypted) != 0 || entry.FileSizes.Size == 0 || stored < kSmallPart)
                     cursor.Position += stored;
                 else
                     cursor.PartLeft = stored;
@@ -143,7 +147,7 @@ void TCustomExtractor::StartReadOn(int64_t at, int64_t partLeft) {
             slot.Length = produced;
         }
     };
-    pipeline.Start(reader, decoder, true);
+    pipeline.Start(reader, decoder, true, at);
     FReadOnRunning = true;
     FReadOnLastAt = at;
 }

@@ -162,9 +162,11 @@ TEST(ExtractorDecodeAhead, SameFilesEventsAndFailuresAsBlockByBlock) {
 TEST(ExtractorDecodeAhead, ReadingOnAcrossEntriesIsAsBlockByBlock) {
     std::vector<TBuildEntry> entries;
     std::vector<std::string> names;
+    // Every third file packs into a few bytes: such parts are left to the caller.
     for (int i = 0; i < 40; ++i) {
-        const std::string name = "f" + std::to_string(i) + (i % 7 == 3 ? ".bin" : ".txt");
-        entries.push_back({name, i % 7 == 3 ? NoiseBytes(700 + 13 * i, i) : Text(100 + 29 * i, i)});
+        const bool small = i % 3 == 0;
+        const std::string name = "f" + std::to_string(i) + (small ? ".txt" : ".bin");
+        entries.push_back({name, small ? Text(100 + 29 * i, i) : NoiseBytes(600 + 9 * i, static_cast<uint32_t>(i))});
         names.push_back(name);
     }
     entries[20].Data = Text(5000, 4);  // a file of several blocks among them
@@ -179,21 +181,21 @@ TEST(ExtractorDecodeAhead, ReadingOnAcrossEntriesIsAsBlockByBlock) {
         std::function<void(TExtractorProbe&, TRun&)> setup;
     };
     const Case cases[] = {
-        {"sound", -1, 40, {}},
-        {"every third file passed over", -1, 20,
+        {"sound", -1, 25, {}},
+        {"every third file passed over", -1, 12,
          [](TExtractorProbe& ex, TRun& run) {
              ex.OnExtractFile = [&run](TComponent*, const TFileEntry& e, std::string&, bool& accept) {
                  accept = e.Name.size() % 3 != 0;
                  run.Log.push_back("asked " + e.Name);
              };
          }},
-        {"a check value wrong further on", 30, 30, {}},
-        // Only the first five files' blocks: from then on every block goes through the hook.
-        {"the inflating hook assigned after the fifth file", -1, 3,
+        {"a check value wrong further on", 31, 20, {}},
+        // Only the first files' blocks: from then on every block goes through the hook.
+        {"the inflating hook assigned after the fifth file", -1, 2,
          [](TExtractorProbe& ex, TRun& run) {
              ex.OnFileExtracted = [&ex, &run](TComponent*, const TFileEntry& e, const std::string&) {
                  run.Log.push_back("extracted " + e.Name);
-                 if (e.Name != "f4.txt") return;
+                 if (e.Name != "f4.bin") return;
                  ex.OnUncompressBlock = [&run](TComponent*, uint8_t* out, int32_t& outSize, const uint8_t* in,
                                                int32_t inSize) {
                      run.Log.push_back("hook " + std::to_string(inSize));
@@ -240,7 +242,7 @@ TEST(ExtractorDecodeAhead, ReadingOnFollowsSegmentsAndSolidArchives) {
         MakeFolder(dir / "src");
         for (int i = 0; i < 30; ++i) {
             names.push_back("f" + std::to_string(i) + ".txt");
-            MakeFile(dir / ("src\\" + names.back()), Text(200 + 97 * i, i));
+            MakeFile(dir / ("src\\" + names.back()), NoiseBytes(500 + 37 * i, static_cast<uint32_t>(i)));
         }
         MakeFile(dir / "src\\g.bin", NoiseBytes(7000, 5));
         names.push_back("g.bin");
@@ -262,7 +264,7 @@ TEST(ExtractorDecodeAhead, ReadingOnFollowsSegmentsAndSolidArchives) {
         const TRun ahead = Extract(dir.Path(), dir / "setup.arc", eaAbort, true, "", names, setup);
         ExpectSameRuns(ahead, byBlock);
         EXPECT_EQ(ahead.Raised, "");
-        EXPECT_EQ(ahead.Files[0], Text(200, 0));
+        EXPECT_EQ(ahead.Files[0], NoiseBytes(500, 0));
         EXPECT_GT(ahead.BlocksReadOn, 20);
     }
 }

@@ -159,7 +159,7 @@ TBlockSlot* TBlockPipeline::Next() {
     }
 }
 
-TBlockSlot* TBlockPipeline::Take(int64_t start, bool& ended) {
+TBlockSlot* TBlockPipeline::Take(int64_t start, bool& ended, bool waitAlways) {
     std::unique_lock<std::mutex> lock(mutex_);
     ReleaseTaken();
     ended = false;
@@ -200,7 +200,7 @@ TBlockSlot* TBlockPipeline::Take(int64_t start, bool& ended) {
         } else if (!running_ && !reading_) {
             ended = true;
             return nullptr;
-        } else if (next_ != start) {
+        } else if (next_ != start && !waitAlways) {
             // The worker is not reading this block next (it is behind, or on the
             // records of parts it leaves to the caller): not worth waiting for.
             return nullptr;

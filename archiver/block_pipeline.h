@@ -55,8 +55,9 @@ public:
     // whose Start is start, or null. Blocks before start are dropped. It waits only
     // for a block read or being read at start (the one after the last block read);
     // with null, ended tells whether the run is over with nothing read at or after
-    // start. The slot stays valid until the next call.
-    TBlockSlot* Take(int64_t start, bool& ended);
+    // start. The slot stays valid until the next call. waitAlways waits until the
+    // worker has read past start or ended (for tests that must see it take part).
+    TBlockSlot* Take(int64_t start, bool& ended, bool waitAlways = false);
     // Ends the run at once: the worker stops reading, blocks not taken are dropped.
     // Returns when the worker no longer touches anything of the caller's.
     void Stop();

@@ -175,6 +175,9 @@ protected:
     void CheckLoadedHeader();
     // Blocks whose decoded bytes came from the worker reading on across entries.
     int64_t FBlocksReadOn = 0;
+    // The caller waits for the worker to reach each block rather than decoding the
+    // ones it has not reached yet itself: the tests' way to see the worker's part.
+    bool FReadOnWaits = false;
     // The name of the entry being worked on, for the texts of damaged archives.
     std::string EntryLabel() const;
 

@@ -163,13 +163,13 @@ bool TCustomExtractor::TakeReadOn(int64_t partLeft, TBlockHead& head, const uint
     if (!FReadOnRunning) return false;
     FReadOnLastAt = at;
     bool ended = false;
-    TBlockSlot* slot = FPipeline->Take(at, ended);
+    TBlockSlot* slot = FPipeline->Take(at, ended, FReadOnWaits);
     // A run that stopped where the caller now stands or before (at a record it could
     // not read, say, that the caller has read) goes on from here.
     if (slot == nullptr && ended && at >= FReadOnCursor.StoppedAt) {
         StartReadOn(at, partLeft);
         if (!FReadOnRunning) return false;
-        slot = FPipeline->Take(at, ended);
+        slot = FPipeline->Take(at, ended, FReadOnWaits);
     }
     if (slot == nullptr || slot->Error) return false;
     const int32_t stated = ReadInteger(*FArchiveStream);

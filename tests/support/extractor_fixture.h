@@ -30,6 +30,7 @@ public:
     using TArchiverRoot::FReadBuffer;
     using TArchiverRoot::FTickCounter;
     using TCustomExtractor::FBlocksReadOn;
+    using TCustomExtractor::FReadOnWaits;
 
     // False decodes every block on the calling thread, as without a worker.
     bool DecodeAheadAllowed = true;

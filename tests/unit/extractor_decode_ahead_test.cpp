@@ -42,6 +42,8 @@ TRun Extract(const std::string& dir, const std::string& archiveName, TErrorActio
              const std::function<void(TExtractorProbe&, TRun&)>& setup = {}) {
     auto ex = TExtractorProbe::Make();
     ex->DecodeAheadAllowed = ahead;
+    // However slow the worker, the blocks it reads are the ones taken.
+    ex->FReadOnWaits = true;
     ex->SetFileName(archiveName);
     ex->SetExtractPath(dir + "\\t" + (ahead ? "1" : "0"));
     ex->SetRestoreAction(raOverwrite);
@@ -222,6 +224,13 @@ TEST(ExtractorDecodeAhead, ReadingOnAcrossEntriesIsAsBlockByBlock) {
             ExpectSameRuns(ahead, byBlock);
             // The worker did read on: blocks of later files came decoded from it.
             EXPECT_GE(ahead.BlocksReadOn, c.readOn);
+            // As it runs for real: the caller decodes what the worker has not reached.
+            const TRun unwaited = Extract(dir.Path(), dir / "f.arc", action, true, "", names,
+                                          [&c](TExtractorProbe& ex, TRun& run) {
+                                              ex.FReadOnWaits = false;
+                                              if (c.setup) c.setup(ex, run);
+                                          });
+            ExpectSameRuns(unwaited, byBlock);
         }
     }
 }
@@ -251,7 +260,9 @@ TEST(ExtractorDecodeAhead, ReadingOnFollowsSegmentsAndSolidArchives) {
         options.SegmentSize = c.segmentSize;
         options.Solid = c.solid;
         const auto written = WriteArchive(dir / "setup.arc", {dir / "src"}, options);
-        if (c.segmentSize > 0) EXPECT_GT(written.SegmentFiles.size(), 2u);
+        if (c.segmentSize > 0) {
+            EXPECT_GT(written.SegmentFiles.size(), 2u);
+        }
         // When the next segment opens, the worker holds no earlier one open (its disk
         // may be taken out next).
         const auto setup = [&dir](TExtractorProbe& ex, TRun& run) {

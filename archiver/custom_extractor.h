@@ -226,6 +226,9 @@ private:
     // decoded bytes only when the worker read the same head at the same place.
     // Whether reading on can serve the current entry.
     bool CanReadOn() const;
+    // Parts of fewer stored bytes are decoded by the caller: handing one over costs
+    // about what decoding it does.
+    static constexpr int64_t kReadOnSmallPart = 512;
     // The decoded block at the archive stream's position, its head read and its stored
     // bytes passed over; false when the worker has none there (nothing is read then).
     // partLeft: the stored bytes of the current part from that position on.

@@ -109,7 +109,8 @@ void TCustomExtractor::ReadFileData(TStream& Dest) {
             const uint8_t* data = nullptr;
             int32_t length = 0;
             const bool readOn = CanReadOn();
-            if (readOn && TakeReadOn(FCurrentEntry.PartSizes.StoredSize - sum, head, data, length)) {
+            if (readOn && FCurrentEntry.PartSizes.StoredSize >= kReadOnSmallPart &&
+                TakeReadOn(FCurrentEntry.PartSizes.StoredSize - sum, head, data, length)) {
                 DeliverBlock(Dest, data, length, head.Stored, sum);
                 continue;
             }

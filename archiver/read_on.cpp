@@ -26,9 +26,6 @@ namespace {
 
 // The worker leaves every failure to the caller: a block it cannot decode is marked
 // with this and decoded again by the caller, who raises its own failure.
-// Parts of fewer stored bytes are left to the caller.
-constexpr int64_t kSmallPart = 512;
-
 std::exception_ptr NotDecodedHere() {
     static const std::exception_ptr failure = std::make_exception_ptr(std::runtime_error("not decoded ahead"));
     return failure;
@@ -81,7 +78,7 @@ void TCustomExtractor::StartReadOn(int64_t at, int64_t partLeft) {
                 // Enciphered blocks are deciphered by the caller only; a file of no
                 // bytes has no blocks that are read; a small part costs the caller
                 // about as much to take over as to decode.
-                if ((entry.Flags & efEncrypted) != 0 || entry.FileSizes.Size == 0 || stored < kSmallPart)
+                if ((entry.Flags & efEncrypted) != 0 || entry.FileSizes.Size == 0 || stored < kReadOnSmallPart)
                     cursor.Position += stored;
                 else
                     cursor.PartLeft = stored;

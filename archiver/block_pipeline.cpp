@@ -61,6 +61,17 @@ void TBlockPipeline::DecodeClaimed(TBlockSlot** batch, size_t count) {
     decoder_(batch, count);
 }
 
+bool TBlockPipeline::DecodeAsCaller(std::unique_lock<std::mutex>& lock) {
+    TBlockSlot* batch[kBatch];
+    const size_t count = ClaimRead(batch);
+    if (count == 0) return false;
+    lock.unlock();
+    DecodeClaimed(batch, count);
+    lock.lock();
+    for (size_t i = 0; i < count; ++i) states_[static_cast<size_t>(batch[i] - slots_.data())] = TState::Done;
+    return true;
+}
+
 void TBlockPipeline::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -143,18 +154,7 @@ TBlockSlot* TBlockPipeline::Next() {
             return &slots_[head_];
         }
         if (used_ == 0 && !running_ && !reading_) return nullptr;
-        if (callerDecodes_) {
-            TBlockSlot* batch[kBatch];
-            const size_t count = ClaimRead(batch);
-            if (count > 0) {
-                lock.unlock();
-                DecodeClaimed(batch, count);
-                lock.lock();
-                for (size_t i = 0; i < count; ++i)
-                    states_[static_cast<size_t>(batch[i] - slots_.data())] = TState::Done;
-                continue;
-            }
-        }
+        if (callerDecodes_ && DecodeAsCaller(lock)) continue;
         progress_.wait(lock);
     }
 }
@@ -184,17 +184,7 @@ TBlockSlot* TBlockPipeline::Take(int64_t start, bool& ended, bool waitAlways) {
             // While the block waits, the caller decodes what it can, this block or
             // the ones after it.
             if (callerDecodes_) {
-                TBlockSlot* batch[kBatch];
-                const size_t count = ClaimRead(batch);
-                if (count == 0) {
-                    progress_.wait(lock);
-                    continue;
-                }
-                lock.unlock();
-                DecodeClaimed(batch, count);
-                lock.lock();
-                for (size_t i = 0; i < count; ++i)
-                    states_[static_cast<size_t>(batch[i] - slots_.data())] = TState::Done;
+                if (!DecodeAsCaller(lock)) progress_.wait(lock);
                 continue;
             }
         } else if (!running_ && !reading_) {

@@ -69,6 +69,8 @@ private:
     // Up to four read slots, oldest first, claimed for decoding; lock held.
     size_t ClaimRead(TBlockSlot** batch);
     void DecodeClaimed(TBlockSlot** batch, size_t count);
+    // The caller decodes the oldest blocks read, if any; lock held on entry and exit.
+    bool DecodeAsCaller(std::unique_lock<std::mutex>& lock);
     // Hands the slot given out last back; lock held.
     void ReleaseTaken();
     // Wakes the worker when it may read again; lock held.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/read_buffer.h"
 #include "platform/stream.h"
 
 class TFileView : public TStream {
@@ -36,8 +37,6 @@ private:
     static constexpr int32_t kCapacity = 128 * 1024;
 
     PortPtr port_;
-    std::vector<uint8_t> buffer_;
-    int64_t bufferStart_ = 0;
-    int32_t bufferLength_ = 0;
+    TReadBuffer buffer_;
     int64_t position_ = 0;
 };

@@ -4,7 +4,9 @@
 #include <cstring>
 
 TReadAheadFileStream::TReadAheadFileStream(const std::string& fileName, uint16_t mode)
-    : TFileStream(fileName, mode), buffer_(kCapacity) {}
+    : TFileStream(fileName, mode) {
+    buffer_.Bytes.resize(kCapacity);
+}
 
 bool TReadAheadFileStream::PlaceFile() {
     if (filePosition_ == position_) return true;
@@ -18,50 +20,36 @@ bool TReadAheadFileStream::PlaceFile() {
 }
 
 bool TReadAheadFileStream::Fill(int32_t want) {
-    bufferLength_ = 0;
-    bufferStart_ = position_;
+    buffer_.Length = 0;
+    buffer_.Start = position_;
     if (!PlaceFile()) return false;
-    const int32_t got = TFileStream::Read(buffer_.data(), want);
+    const int32_t got = TFileStream::Read(buffer_.Bytes.data(), want);
     filePosition_ += got;
-    bufferLength_ = got;
+    buffer_.Length = got;
     return got > 0;
 }
 
 int32_t TReadAheadFileStream::Read(void* buffer, int32_t count) {
     if (count <= 0) return 0;
-    auto* out = static_cast<uint8_t*>(buffer);
-    int32_t done = 0;
-    while (done < count) {
-        const int64_t bufferEnd = bufferStart_ + bufferLength_;
-        if (position_ >= bufferStart_ && position_ < bufferEnd) {
-            const auto n = static_cast<int32_t>(std::min<int64_t>(count - done, bufferEnd - position_));
-            std::memcpy(out + done, buffer_.data() + (position_ - bufferStart_), static_cast<size_t>(n));
-            done += n;
-            position_ += n;
-            continue;
-        }
-        const int32_t rest = count - done;
-        if (rest >= kCapacity) {
-            // A transfer as large as the buffer gains nothing from passing through it.
-            if (!PlaceFile()) break;
-            const int32_t got = TFileStream::Read(out + done, rest);
-            filePosition_ += got;
-            position_ += got;
-            done += got;
-            break;
-        }
-        // Reading on from where the buffer ended is a sequential walk: read ahead in
-        // full. After a jump (an entry passed over) fetch only what a record needs.
-        const bool onward = bufferLength_ > 0 && position_ == bufferEnd;
-        if (!Fill(std::max(rest, onward ? kCapacity : kAfterJump))) break;
-    }
-    return done;
+    const auto direct = [this](uint8_t* out, int32_t n) {
+        if (!PlaceFile()) return 0;
+        const int32_t got = TFileStream::Read(out, n);
+        filePosition_ += got;
+        return got;
+    };
+    // Reading on from where the buffer ended is a sequential walk: read ahead in
+    // full. After a jump (an entry passed over) fetch only what a record needs.
+    const auto refill = [this](int32_t rest) {
+        const bool onward = buffer_.Length > 0 && position_ == buffer_.End();
+        return Fill(std::max(rest, onward ? kCapacity : kAfterJump));
+    };
+    return buffer_.ReadThrough(position_, static_cast<uint8_t*>(buffer), count, direct, refill);
 }
 
 int32_t TReadAheadFileStream::Write(const void* buffer, int32_t count) {
     // Writes are rare here (the header of an archive marked read-only): the buffer
     // is dropped so that no stale bytes are read back.
-    bufferLength_ = 0;
+    buffer_.Length = 0;
     if (count <= 0) return 0;
     if (!PlaceFile()) return 0;
     const int32_t written = TFileStream::Write(buffer, count);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/read_buffer.h"
 #include "platform/stream.h"
 
 class TReadAheadFileStream : public TFileStream {
@@ -29,9 +30,7 @@ private:
     // Brings the file's own position to position_ before a transfer past the buffer.
     bool PlaceFile();
 
-    std::vector<uint8_t> buffer_;
-    int64_t bufferStart_ = 0;  // file offset of buffer_[0]
-    int32_t bufferLength_ = 0;
+    TReadBuffer buffer_;
     int64_t position_ = 0;     // where the next transfer begins
     int64_t filePosition_ = 0; // where the file itself stands
 };

@@ -132,11 +132,15 @@ void TBlockPipeline::Work() {
     }
 }
 
-void TBlockPipeline::ReleaseTaken() {
-    if (!taken_) return;
+void TBlockPipeline::FreeHead() {
     states_[head_] = TState::Free;
     head_ = (head_ + 1) % slots_.size();
     --used_;
+}
+
+void TBlockPipeline::ReleaseTaken() {
+    if (!taken_) return;
+    FreeHead();
     taken_ = false;
     WakeToRead();
 }
@@ -168,9 +172,7 @@ TBlockSlot* TBlockPipeline::Take(int64_t start, bool& ended, bool waitAlways) {
         // the decoder's until it is done.
         bool dropped = false;
         while (used_ > 0 && slots_[head_].Start < start && states_[head_] != TState::Decoding) {
-            states_[head_] = TState::Free;
-            head_ = (head_ + 1) % slots_.size();
-            --used_;
+            FreeHead();
             dropped = true;
         }
         if (dropped) WakeToRead();

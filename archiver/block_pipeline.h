@@ -71,6 +71,8 @@ private:
     void DecodeClaimed(TBlockSlot** batch, size_t count);
     // The caller decodes the oldest blocks read, if any; lock held on entry and exit.
     bool DecodeAsCaller(std::unique_lock<std::mutex>& lock);
+    // The oldest slot in use becomes free; lock held.
+    void FreeHead();
     // Hands the slot given out last back; lock held.
     void ReleaseTaken();
     // Wakes the worker when it may read again; lock held.

@@ -9,8 +9,8 @@
 #include "archiver/damaged_archive.h"
 #include "archiver/support/paths.h"
 #include "archiver/support/windows_names.h"
-#include "platform/file_view.h"
 #include "archiver/text_format.h"
+#include "platform/file_view.h"
 #include "platform/files.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "archiver/block_finish.h"
 #include "archiver/custom_extractor.h"
 #include "archiver/damaged_archive.h"
 #include "archiver/support/checksum.h"
@@ -49,27 +50,26 @@ int32_t TCustomExtractor::DecipherBlock(uint8_t* in, int32_t stored) {
 
 void TCustomExtractor::FinishBlock(const TBlockHead& head, uint32_t value, uint8_t* in, int32_t size, uint8_t* out,
                                    size_t outSize, const uint8_t*& data, int32_t& length) {
-    if (~value != head.Check) {
-        if ((FCurrentEntry.Flags & efEncrypted) != 0) throw EArchiverBadKey(Messages()->BadKey);
-        throw EArchiverBadCRC(Messages()->BadCRC);
-    }
-    if (!head.Compressed) {
-        data = in;
-        length = size;
-        return;
-    }
     const int32_t room = FHeader.BlockSize;
-    if (room < 0 || static_cast<size_t>(room) > outSize)
-        RaiseDamagedArchive("segment " + std::to_string(FHeader.SegmentNumber) + " states a block size of " +
-                            std::to_string(room) + " bytes, more than the output buffer of " +
-                            std::to_string(outSize) + " bytes made for " + EntryLabel());
-    int32_t produced = room;
-    if (!UncompressBlock(out, produced, in, size)) throw EArchiverUncompress(Messages()->CouldNotUncompressBlock);
-    if (produced < 0 || produced > room)
-        RaiseDamagedArchive("inflating a block of " + EntryLabel() + " reported " + std::to_string(produced) +
-                            " bytes for a room of " + std::to_string(room));
-    data = out;
-    length = produced;
+    const auto inflate = [this](uint8_t* to, int32_t& produced, const uint8_t* from, int32_t count) {
+        return UncompressBlock(to, produced, from, count);
+    };
+    switch (FinishBlockBytes(head.Compressed, head.Check, value, in, size, out, outSize, room, inflate, data, length)) {
+        case TBlockFault::None:
+            return;
+        case TBlockFault::Check:
+            if ((FCurrentEntry.Flags & efEncrypted) != 0) throw EArchiverBadKey(Messages()->BadKey);
+            throw EArchiverBadCRC(Messages()->BadCRC);
+        case TBlockFault::Room:
+            RaiseDamagedArchive("segment " + std::to_string(FHeader.SegmentNumber) + " states a block size of " +
+                                std::to_string(room) + " bytes, more than the output buffer of " +
+                                std::to_string(outSize) + " bytes made for " + EntryLabel());
+        case TBlockFault::Inflate:
+            throw EArchiverUncompress(Messages()->CouldNotUncompressBlock);
+        case TBlockFault::Produced:
+            RaiseDamagedArchive("inflating a block of " + EntryLabel() + " reported " + std::to_string(length) +
+                                " bytes for a room of " + std::to_string(room));
+    }
 }
 
 void TCustomExtractor::ReadFileData(TStream& Dest) {

@@ -15,6 +15,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "archiver/block_finish.h"
 #include "archiver/block_pipeline.h"
 #include "archiver/custom_extractor.h"
 #include "archiver/support/checksum.h"
@@ -125,23 +126,9 @@ void TCustomExtractor::StartReadOn(int64_t at, int64_t partLeft) {
         BlockChecksums(count, data, sizes, values);
         for (size_t i = 0; i < count; ++i) {
             TBlockSlot& slot = *slots[i];
-            if (~values[i] != slot.Check) {
+            if (FinishBlockBytes(slot.Compressed, slot.Check, values[i], slot.In.data(), slot.Stored, slot.Out.data(),
+                                 slot.Out.size(), room, inflate, slot.Data, slot.Length) != TBlockFault::None)
                 slot.Error = NotDecodedHere();
-                continue;
-            }
-            if (!slot.Compressed) {
-                slot.Data = slot.In.data();
-                slot.Length = slot.Stored;
-                continue;
-            }
-            int32_t produced = room;
-            if (room < 0 || static_cast<size_t>(room) > slot.Out.size() ||
-                !inflate(slot.Out.data(), produced, slot.In.data(), slot.Stored) || produced < 0 || produced > room) {
-                slot.Error = NotDecodedHere();
-                continue;
-            }
-            slot.Data = slot.Out.data();
-            slot.Length = produced;
         }
     };
     pipeline.Start(reader, decoder, true, at);
@@ -151,11 +138,10 @@ void TCustomExtractor::StartReadOn(int64_t at, int64_t partLeft) {
 
 bool TCustomExtractor::TakeReadOn(int64_t partLeft, TBlockHead& head, const uint8_t*& data, int32_t& length) {
     const int64_t at = FArchiveStream->Position();
-    // A run of another opening, another block size or other hooks, or one the caller
-    // has gone back behind, is of no use.
+    // A run of another opening, another block size (and so other buffers) or other
+    // hooks, or one the caller has gone back behind, is of no use.
     if (!FReadOnRunning || FReadOnSerial != FArchiveStreamSerial || FReadOnInflater != AheadInflater() ||
-        FReadOnRoom != FHeader.BlockSize || at < FReadOnLastAt ||
-        FPipeline->BufferSize() != std::min(FReadBuffer.size(), FOutputBuffer.size()))
+        FReadOnRoom != FHeader.BlockSize || at < FReadOnLastAt)
         StartReadOn(at, partLeft);
     if (!FReadOnRunning) return false;
     FReadOnLastAt = at;

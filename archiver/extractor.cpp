@@ -1,10 +1,9 @@
 #include "archiver/extractor.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "archiver/damaged_archive.h"
+#include "archiver/inflate_backend.h"
 #include "archiver/support/paths.h"
 
 namespace {
@@ -28,26 +27,13 @@ int32_t TExtractor::GetBufferSize() {
     return TCustomExtractor::GetBufferSize() > 0 ? BlockBufferSize(FHeader.BlockSize) : 0;
 }
 
-namespace {
-
-bool InflateWithZlib(uint8_t* DestBlock, int32_t& DestSize, const uint8_t* SrcBlock, int32_t SrcSize) {
-    if (DestSize < 0 || SrcSize < 0) return false;
-    uLongf produced = static_cast<uLongf>(DestSize);
-    // Succeeds only at the stream's end within the room; bytes after the end are ignored.
-    if (uncompress(DestBlock, &produced, SrcBlock, static_cast<uLong>(SrcSize)) != Z_OK) return false;
-    DestSize = static_cast<int32_t>(produced);
-    return true;
-}
-
-}  // namespace
-
 bool TExtractor::UncompressBlock(uint8_t* DestBlock, int32_t& DestSize, const uint8_t* SrcBlock, int32_t SrcSize) {
     if (OnUncompressBlock) return OnUncompressBlock(this, DestBlock, DestSize, SrcBlock, SrcSize);
-    return InflateWithZlib(DestBlock, DestSize, SrcBlock, SrcSize);
+    return InflateBlockStream(DestBlock, DestSize, SrcBlock, SrcSize);
 }
 
 TCustomExtractor::TBlockInflater TExtractor::AheadInflater() const {
-    return CanDecodeAhead() ? &InflateWithZlib : nullptr;
+    return CanDecodeAhead() ? &InflateBlockStream : nullptr;
 }
 
 void TExtractor::DecryptBlock(uint8_t* DestBlock, const uint8_t* SrcBlock, int32_t& DestSize, int32_t SrcSize) {

@@ -1,5 +1,5 @@
 // TExtractor: the extractor as the wizard and the tool use it. Compressed blocks are
-// inflated with zlib, enciphered blocks deciphered with its own Blowfish component,
+// inflated as zlib takes them (inflate_backend.h), enciphered blocks deciphered with its own Blowfish component,
 // and the block buffers leave room for a block that did not shrink plus the cipher's
 // padding.
 #pragma once
@@ -21,7 +21,7 @@ protected:
     void SetupCipher() override;
     // BlockSize + BlockSize div 100 of the header in force.
     int32_t GetBufferSize() override;
-    // The event when assigned, else zlib's one-shot uncompress. Both hooks are final:
+    // The event when assigned, else InflateBlockStream. Both hooks are final:
     // without their events they are known to be safe on the worker that decodes ahead.
     bool UncompressBlock(uint8_t* DestBlock, int32_t& DestSize, const uint8_t* SrcBlock,
                          int32_t SrcSize) final;

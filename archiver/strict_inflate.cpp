@@ -86,7 +86,7 @@ public:
 
     uint64_t Peek() const { return bits_; }
     void Drop(int n) {
-        bits_ >>= n;
+        bits_ >>= n & 63;
         count_ -= n;
     }
     uint32_t Take(int n) {
@@ -119,22 +119,25 @@ private:
     size_t spare_ = 0;
 };
 
-// What a decoded symbol means, packed so that one look gives everything: bits 0-4 all
-// the bits the symbol takes with its extra bits, 5-8 the code's own length, 9-12 the
-// number of extra bits, 13-14 the kind, 16-31 the base (a literal's byte, a length's
-// or a distance's least value, a code length). 0 is no entry.
-enum TKind : uint32_t { kValue = 0, kLength = 1, kEnd = 2, kMeaningless = 3 };
+// What a decoded symbol means, packed so that one look gives everything: bits 0-5 all
+// the bits the symbol takes with its extra bits (so that the entry itself is the count
+// to shift by), 6-9 the code's own length, 10-13 the number of extra bits, 14-15 the
+// kind, 16-31 the base (a literal's byte, a length's or a distance's least value, a
+// code length). 0 is no entry: a pattern of no code, which is of no kind.
+enum TKind : uint32_t { kNone = 0, kValue = 1, kLength = 2, kEnd = 3 };
 
-constexpr uint32_t Meaning(TKind kind, uint32_t base, uint32_t extra) { return base << 16 | kind << 13 | extra << 9; }
+constexpr uint32_t Meaning(TKind kind, uint32_t base, uint32_t extra) { return base << 16 | kind << 14 | extra << 10; }
 constexpr uint32_t WithCodeLength(uint32_t meaning, uint32_t length) {
-    return meaning | length << 5 | (length + ((meaning >> 9) & 15));
+    // A symbol of no meaning stays no entry: it is refused as a pattern of no code is.
+    if (meaning == 0) return 0;
+    return meaning | length << 6 | (length + ((meaning >> 10) & 15));
 }
-constexpr uint32_t EntryBits(uint32_t entry) { return entry & 31; }
-constexpr TKind EntryKind(uint32_t entry) { return static_cast<TKind>((entry >> 13) & 3); }
+constexpr int EntryBits(uint32_t entry) { return static_cast<int>(entry & 63); }
+constexpr TKind EntryKind(uint32_t entry) { return static_cast<TKind>(entry >> 14 & 3); }
 // The base plus the extra bits, from the bits as they were before the entry's were dropped.
 constexpr uint32_t EntryValue(uint32_t entry, uint64_t before) {
-    const uint32_t extra = (entry >> 9) & 15;
-    return (entry >> 16) + static_cast<uint32_t>((before >> ((entry >> 5) & 15)) & ((uint64_t{1} << extra) - 1));
+    const uint32_t extra = (entry >> 10) & 15;
+    return (entry >> 16) + static_cast<uint32_t>((before >> ((entry >> 6) & 15)) & ((uint64_t{1} << extra) - 1));
 }
 
 struct TMeanings {
@@ -151,10 +154,10 @@ struct TMeanings {
             else if (s - 257 < kLengthBase.size())
                 litLen[s] = Meaning(kLength, kLengthBase[s - 257], kLengthExtra[s - 257]);
             else
-                litLen[s] = Meaning(kMeaningless, 0, 0);
+                litLen[s] = 0;  // 286 and 287: zlib gives them no meaning
         }
         for (uint32_t s = 0; s < kDistCodes; ++s)
-            dist[s] = s < kDistBase.size() ? Meaning(kValue, kDistBase[s], kDistExtra[s]) : Meaning(kMeaningless, 0, 0);
+            dist[s] = s < kDistBase.size() ? Meaning(kValue, kDistBase[s], kDistExtra[s]) : 0;  // 30, 31 as well
     }
 };
 
@@ -163,6 +166,27 @@ constexpr TMeanings kMeanings;
 // How a code's lengths fill the space of codes.
 enum class TShape { Complete, Incomplete, Oversubscribed, Empty, SingleOfOne };
 
+using TLengthCounts = std::array<uint16_t, kMaxBits + 1>;
+
+// How the n lengths fill the space of codes; count: the codes of each length.
+TShape ShapeOf(const uint8_t* lengths, int n, TLengthCounts& count) {
+    count.fill(0);
+    for (int s = 0; s < n; ++s) ++count[lengths[s]];
+    count[0] = 0;
+    int left = 1;
+    int used = 0;
+    for (int len = 1; len <= kMaxBits; ++len) {
+        left <<= 1;
+        left -= count[len];
+        used += count[len];
+        if (left < 0) return TShape::Oversubscribed;
+    }
+    if (left == 0) return TShape::Complete;
+    if (used == 0) return TShape::Empty;
+    if (used == 1 && count[1] == 1) return TShape::SingleOfOne;
+    return TShape::Incomplete;
+}
+
 // A canonical Huffman code (RFC 1951, 3.2.2) with a one-look table for codes of up to
 // kTableBits bits.
 template <int kTableBits>
@@ -170,25 +194,21 @@ class TCode {
 public:
     // meanings: what each of the n symbols stands for.
     TShape Build(const uint8_t* lengths, int n, const uint32_t* meanings) {
-        std::array<uint16_t, kMaxBits + 1> count{};
-        for (int s = 0; s < n; ++s) ++count[lengths[s]];
-        count[0] = 0;
-        count_ = count;
-        int left = 1;
-        int used = 0;
-        for (int len = 1; len <= kMaxBits; ++len) {
-            left <<= 1;
-            left -= count[len];
-            used += count[len];
-            if (left < 0) return TShape::Oversubscribed;
-        }
+        const TShape shape = ShapeOf(lengths, n, count_);
+        if (shape == TShape::Oversubscribed) return shape;
+        const auto& count = count_;
         // Entries in code order, for codes longer than one look.
         std::array<uint16_t, kMaxBits + 2> offset{};
         for (int len = 1; len <= kMaxBits; ++len) offset[len + 1] = offset[len] + count[len];
         for (int s = 0; s < n; ++s)
             if (lengths[s] != 0) sorted_[offset[lengths[s]]++] = WithCodeLength(meanings[s], lengths[s]);
 
-        table_.fill(0);
+        // Every entry is written below when the code is complete and no code is longer
+        // than one look; else the gaps and the heads of long codes must read as none.
+        int longest = 0;
+        for (int len = 1; len <= kMaxBits; ++len)
+            if (count[len] != 0) longest = len;
+        if (shape != TShape::Complete || longest > kTableBits) table_.fill(0);
         uint32_t code = 0;
         std::array<uint32_t, kMaxBits + 1> next{};
         for (int len = 1; len <= kMaxBits; ++len) {
@@ -202,10 +222,7 @@ public:
             const uint32_t entry = WithCodeLength(meanings[s], static_cast<uint32_t>(len));
             for (uint32_t i = reversed; i < (1u << kTableBits); i += 1u << len) table_[i] = entry;
         }
-        if (left == 0) return TShape::Complete;
-        if (used == 0) return TShape::Empty;
-        if (used == 1 && count[1] == 1) return TShape::SingleOfOne;
-        return TShape::Incomplete;
+        return shape;
     }
 
     // The entry of the code at the head of bits, or 0 for a bit pattern that is no
@@ -219,7 +236,7 @@ public:
     int DecodePlain(TBits& bits) const {
         const uint32_t entry = Look(bits.Peek());
         if (entry == 0) return -1;
-        bits.Drop(static_cast<int>(EntryBits(entry)));
+        bits.Drop(EntryBits(entry));
         return static_cast<int>(entry >> 16);
     }
 
@@ -246,9 +263,10 @@ private:
         return 0;
     }
 
-    std::array<uint32_t, 1u << kTableBits> table_{};
-    std::array<uint16_t, kMaxBits + 1> count_{};
-    std::array<uint32_t, kLitLenCodes> sorted_{};
+    // Written by Build before any look; not cleared where Build writes them all.
+    std::array<uint32_t, 1u << kTableBits> table_;
+    TLengthCounts count_{};
+    std::array<uint32_t, kLitLenCodes> sorted_;
 };
 
 // Literal/length codes are many and long; distance codes are few and short.
@@ -314,22 +332,28 @@ bool InflateSymbols(TBits& input, const TLitLenCode& litLen, const TDistCode& di
         if (bits.Stranded()) break;
         uint64_t before = bits.Peek();
         uint32_t entry = litLen.Look(before);
-        bits.Drop(static_cast<int>(EntryBits(entry)));
+        bits.Drop(EntryBits(entry));
         if (EntryKind(entry) == kValue) {
-            if (entry == 0 || out == end) break;
+            // Most symbols are literals, and three take at most 45 of the bits in hand.
+            if (out == end) break;
             *out++ = static_cast<uint8_t>(entry >> 16);
-            // A literal takes at most 15 of the bits in hand: the next symbol needs no
-            // filling, and most symbols are literals.
             before = bits.Peek();
             entry = litLen.Look(before);
-            bits.Drop(static_cast<int>(EntryBits(entry)));
+            bits.Drop(EntryBits(entry));
             if (EntryKind(entry) == kValue) {
-                if (entry == 0 || out == end) break;
+                if (out == end) break;
                 *out++ = static_cast<uint8_t>(entry >> 16);
-                continue;
+                before = bits.Peek();
+                entry = litLen.Look(before);
+                bits.Drop(EntryBits(entry));
+                if (EntryKind(entry) == kValue) {
+                    if (out == end) break;
+                    *out++ = static_cast<uint8_t>(entry >> 16);
+                    continue;
+                }
             }
             // The length's extra bits came with its code; the distance's may not be in hand.
-            if (EntryKind(entry) == kLength) bits.Fill();
+            bits.Fill();
         }
         if (EntryKind(entry) != kLength) {
             ended = EntryKind(entry) == kEnd;
@@ -338,8 +362,8 @@ bool InflateSymbols(TBits& input, const TLitLenCode& litLen, const TDistCode& di
         const size_t length = EntryValue(entry, before);
         before = bits.Peek();
         entry = dist.Look(before);
-        if (entry == 0 || EntryKind(entry) != kValue) break;
-        bits.Drop(static_cast<int>(EntryBits(entry)));
+        if (EntryKind(entry) != kValue) break;
+        bits.Drop(EntryBits(entry));
         const size_t distance = EntryValue(entry, before);
         if (distance > static_cast<size_t>(out - begin) || length > static_cast<size_t>(end - out)) break;
         CopyMatch(out, distance, length, end);
@@ -356,11 +380,11 @@ constexpr std::array<uint8_t, 19> kLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10,
 struct TDynamicCodes {
     TLitLenCode litLen;
     TDistCode dist;
-    bool complete = false;
 };
 
 // A dynamic block's header, as zlib's inflate reads it.
-bool ReadDynamicHeader(TBits& bits, TDynamicCodes& codes) {
+// Without codes, only the codes' shapes are looked at. complete: both codes are.
+bool ReadDynamicHeader(TBits& bits, TDynamicCodes* codes, bool& complete) {
     bits.Fill();
     const int litLenCount = 257 + static_cast<int>(bits.Take(5));
     const int distCount = 1 + static_cast<int>(bits.Take(5));
@@ -402,11 +426,14 @@ bool ReadDynamicHeader(TBits& bits, TDynamicCodes& codes) {
     }
     if (lengths[256] == 0) return false;  // a block that could never end
 
-    const TShape litLenShape = codes.litLen.Build(lengths.data(), litLenCount, kMeanings.litLen.data());
+    TLengthCounts count;
+    const TShape litLenShape = codes ? codes->litLen.Build(lengths.data(), litLenCount, kMeanings.litLen.data())
+                                     : ShapeOf(lengths.data(), litLenCount, count);
     if (!LitLenShapeTaken(litLenShape)) return false;
-    const TShape distShape = codes.dist.Build(lengths.data() + litLenCount, distCount, kMeanings.dist.data());
+    const TShape distShape = codes ? codes->dist.Build(lengths.data() + litLenCount, distCount, kMeanings.dist.data())
+                                   : ShapeOf(lengths.data() + litLenCount, distCount, count);
     if (!DistShapeTaken(distShape)) return false;
-    codes.complete = litLenShape == TShape::Complete && distShape == TShape::Complete;
+    complete = litLenShape == TShape::Complete && distShape == TShape::Complete;
     return true;
 }
 
@@ -438,7 +465,8 @@ bool InflateAsZlib(const uint8_t* src, size_t size, uint8_t* dest, size_t room, 
         } else if (type == 1) {
             if (!InflateSymbols(bits, FixedCodes().litLen, FixedCodes().dist, dest, out, end)) return false;
         } else if (type == 2) {
-            if (!ReadDynamicHeader(bits, dynamic)) return false;
+            bool complete = false;
+            if (!ReadDynamicHeader(bits, &dynamic, complete)) return false;
             if (!InflateSymbols(bits, dynamic.litLen, dynamic.dist, dest, out, end)) return false;
         } else {
             return false;
@@ -460,6 +488,6 @@ bool OneCompleteBlock(const uint8_t* src, size_t size) {
     bits.Fill();
     const bool final = bits.Take(1) != 0;
     if (!final || bits.Take(2) != 2) return false;
-    TDynamicCodes dynamic;
-    return ReadDynamicHeader(bits, dynamic) && !bits.Overrun() && dynamic.complete;
+    bool complete = false;
+    return ReadDynamicHeader(bits, nullptr, complete) && !bits.Overrun() && complete;
 }

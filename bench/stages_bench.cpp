@@ -1,5 +1,6 @@
 // The stages every block of an extraction passes, one at a time: reading it from the
-// archive, its check value, inflating it, writing it. Deciphering is measured in
+// archive, its check value, inflating it, writing it. Inflating is measured on a block
+// of text (one deflate block) and on a mixed block (several). Deciphering is measured in
 // crypto_bench.cpp. Blocks are 64 KiB of text-like bytes, as most archives hold.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "archiver/inflate_backend.h"
+#include "archiver/strict_inflate.h"
 #include "archiver/support/checksum.h"
 #include "platform/read_ahead_stream.h"
 #include "platform/stream.h"
@@ -24,6 +27,21 @@ std::vector<uint8_t> TextBlock() {
         text += "<p class=\"topic\">The editor " + std::to_string(i * 7919 % 1000) + " keeps the page.</p>\n";
     return std::vector<uint8_t>(text.begin(), text.begin() + kBlock);
 }
+
+// Text with runs of bytes that do not repeat, as program files are: zlib makes streams
+// of several blocks of it, where text alone fits one.
+std::vector<uint8_t> MixedBlock() {
+    auto block = TextBlock();
+    uint32_t seed = 1;
+    for (size_t i = 0; i < block.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if ((i / 4096) % 2 == 1) block[i] = static_cast<uint8_t>(seed >> 24);
+    }
+    return block;
+}
+
+// Argument 0: text, 1: mixed.
+std::vector<uint8_t> BlockOfKind(const benchmark::State& state) { return state.range(0) == 0 ? TextBlock() : MixedBlock(); }
 
 std::vector<uint8_t> Deflated(const std::vector<uint8_t>& plain) {
     std::vector<uint8_t> out(compressBound(plain.size()));
@@ -55,8 +73,26 @@ void BM_CheckValueFourBlocksSideBySide(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckValueFourBlocksSideBySide);
 
+void BM_CheckValueEightBlocksSideBySide(benchmark::State& state) {
+    const auto block = TextBlock();
+    const uint8_t* data[8];
+    int32_t lengths[8];
+    for (int i = 0; i < 8; ++i) {
+        data[i] = block.data();
+        lengths[i] = kBlock;
+    }
+    for (auto _ : state) {
+        uint32_t values[8];
+        for (auto& v : values) v = 0xFFFFFFFFu;
+        BlockChecksums(8, data, lengths, values);
+        benchmark::DoNotOptimize(values);
+    }
+    state.SetBytesProcessed(state.iterations() * 8 * kBlock);
+}
+BENCHMARK(BM_CheckValueEightBlocksSideBySide);
+
 void BM_InflateZlib(benchmark::State& state) {
-    const auto plain = TextBlock();
+    const auto plain = BlockOfKind(state);
     const auto packed = Deflated(plain);
     std::vector<uint8_t> out(kBlock);
     for (auto _ : state) {
@@ -65,10 +101,36 @@ void BM_InflateZlib(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kBlock);
 }
-BENCHMARK(BM_InflateZlib);
+BENCHMARK(BM_InflateZlib)->Arg(0)->Arg(1);
+
+// Our own inflater, which takes exactly what zlib takes.
+void BM_InflateStrict(benchmark::State& state) {
+    const auto plain = BlockOfKind(state);
+    const auto packed = Deflated(plain);
+    std::vector<uint8_t> out(kBlock);
+    for (auto _ : state) {
+        size_t produced = 0;
+        benchmark::DoNotOptimize(InflateAsZlib(packed.data(), packed.size(), out.data(), kBlock, produced));
+    }
+    state.SetBytesProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_InflateStrict)->Arg(0)->Arg(1);
+
+// What the extractor calls: libdeflate for a stream of one complete block, else ours.
+void BM_InflateBlockStream(benchmark::State& state) {
+    const auto plain = BlockOfKind(state);
+    const auto packed = Deflated(plain);
+    std::vector<uint8_t> out(kBlock);
+    for (auto _ : state) {
+        int32_t size = kBlock;
+        benchmark::DoNotOptimize(InflateBlockStream(out.data(), size, packed.data(), static_cast<int32_t>(packed.size())));
+    }
+    state.SetBytesProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_InflateBlockStream)->Arg(0)->Arg(1);
 
 void BM_InflateLibdeflate(benchmark::State& state) {
-    const auto plain = TextBlock();
+    const auto plain = BlockOfKind(state);
     const auto packed = Deflated(plain);
     std::vector<uint8_t> out(kBlock);
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
@@ -80,7 +142,7 @@ void BM_InflateLibdeflate(benchmark::State& state) {
     libdeflate_free_decompressor(d);
     state.SetBytesProcessed(state.iterations() * kBlock);
 }
-BENCHMARK(BM_InflateLibdeflate);
+BENCHMARK(BM_InflateLibdeflate)->Arg(0)->Arg(1);
 
 void BM_DeflateZlibLevel6(benchmark::State& state) {
     const auto plain = TextBlock();

@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Blocks decoded in one go: their check values are folded side by side.
-constexpr size_t kBatch = 4;
-
-}  // namespace
-
 TBlockPipeline::TBlockPipeline(size_t slots, size_t bufferSize)
     : bufferSize_(bufferSize), slots_(std::max<size_t>(slots, 1)), states_(slots_.size(), TState::Free) {
     for (auto& s : slots_) {

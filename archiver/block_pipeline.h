@@ -29,6 +29,9 @@ struct TBlockSlot {
 
 class TBlockPipeline {
 public:
+    // Blocks decoded in one go at most: their check values are folded side by side.
+    static constexpr size_t kBatch = 8;
+
     // Reads the next block into the slot; false when the run ends before it (no
     // block read). Throws when reading fails; the run then ends with that block.
     using TReader = std::function<bool(TBlockSlot&, bool first)>;

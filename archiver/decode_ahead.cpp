@@ -73,9 +73,10 @@ void TCustomExtractor::ReadAhead(TStream& Dest, int64_t& sum) {
         return true;
     };
     auto decoder = [this](TBlockSlot* const* slots, size_t count) {
-        const uint8_t* data[4] = {};
-        int32_t sizes[4] = {};
-        uint32_t values[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        const uint8_t* data[TBlockPipeline::kBatch] = {};
+        int32_t sizes[TBlockPipeline::kBatch] = {};
+        uint32_t values[TBlockPipeline::kBatch];
+        std::fill(std::begin(values), std::end(values), 0xFFFFFFFFu);
         for (size_t i = 0; i < count; ++i) {
             try {
                 sizes[i] = DecipherBlock(slots[i]->In.data(), slots[i]->Stored);

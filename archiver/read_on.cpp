@@ -116,9 +116,10 @@ void TCustomExtractor::StartReadOn(int64_t at, int64_t partLeft) {
         }
     };
     auto decoder = [inflate = FReadOnInflater, room = FReadOnRoom](TBlockSlot* const* slots, size_t count) {
-        const uint8_t* data[4] = {};
-        int32_t sizes[4] = {};
-        uint32_t values[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        const uint8_t* data[TBlockPipeline::kBatch] = {};
+        int32_t sizes[TBlockPipeline::kBatch] = {};
+        uint32_t values[TBlockPipeline::kBatch];
+        std::fill(std::begin(values), std::end(values), 0xFFFFFFFFu);
         for (size_t i = 0; i < count; ++i) {
             data[i] = slots[i]->In.data();
             sizes[i] = slots[i]->Stored;

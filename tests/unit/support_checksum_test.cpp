@@ -84,7 +84,7 @@ TEST(BlockChecksum, MatchesTheLiteralRuleOverRandomSplits) {
 // and every mix of lengths, empty and absent blocks included.
 TEST(BlockChecksum, SideBySideEqualsOneByOne) {
     std::mt19937 random(5);
-    for (size_t count = 1; count <= 9; ++count) {
+    for (size_t count = 1; count <= 17; ++count) {
         for (int round = 0; round < 20; ++round) {
             std::vector<std::vector<uint8_t>> blocks(count);
             std::vector<const uint8_t*> data(count);

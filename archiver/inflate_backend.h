@@ -1,6 +1,6 @@
 // Inflating one block's zlib stream (RFC 1950). zlib's one-shot uncompress decides
-// what a reader takes; the blocks are inflated by the same rules at about twice its
-// speed (strict_inflate.h), and the native build hands streams of one block with
+// what a reader takes; the blocks are inflated by the same rules, faster
+// (strict_inflate.h), and the native build hands streams of one block with
 // complete codes, on which it cannot differ from zlib, to libdeflate, faster still.
 #pragma once
 

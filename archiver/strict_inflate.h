@@ -1,11 +1,11 @@
 // Inflating one zlib stream (RFC 1950 around RFC 1951) by exactly zlib's rules, faster
-// than zlib's own inflate (1.2 to 1.8 times, the more so the more the data repeats):
-// whatever zlib's uncompress refuses is
-// refused here (block types, stored lengths, the declared numbers of codes, codes that
-// are incomplete or over-subscribed where zlib does not take them, code length
-// repeats, a missing end-of-block code, symbols and bit patterns that mean nothing,
-// distances before the start, output beyond the room, the stream's check value, an end
-// before the stream's end), and whatever it takes gives the same bytes.
+// than zlib's own inflate (1.2 to 1.8 times, the more so the more the data repeats).
+// Whatever zlib's uncompress refuses is refused here (block types, stored lengths, the
+// declared numbers of codes, codes that are incomplete or over-subscribed where zlib
+// does not take them, code length repeats, a missing end-of-block code, symbols and bit
+// patterns that mean nothing, distances before the start, output beyond the room, the
+// stream's check value, an end before the stream's end), and whatever it takes gives
+// the same bytes.
 #pragma once
 
 #include <cstddef>

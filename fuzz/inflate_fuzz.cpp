@@ -184,6 +184,8 @@ bool CompressedBlock(TRecipe& r, TDeflateBuilder& b, bool final, bool dynamic, s
     if (anomaly == EBlockAnomaly::DistCount && (choice & 1)) distWeights[30 + ((choice >> 1) & 1)] += 1;
     if (anomaly == EBlockAnomaly::MissingEnd) litWeights[256] = 0;
     if (anomaly == EBlockAnomaly::EmptyDist) std::fill(distWeights.begin(), distWeights.end(), 0);
+    // The stray match of these anomalies needs a code for its length.
+    if (anomaly == EBlockAnomaly::EmptyDist || anomaly == EBlockAnomaly::SingleDist) litWeights[257] += 1;
     if (anomaly == EBlockAnomaly::SingleLitLen) {
         std::fill(litWeights.begin(), litWeights.end(), 0);
         litWeights[(choice & 1) ? 256 : r.Below(286)] = 1;

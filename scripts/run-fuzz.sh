@@ -60,6 +60,6 @@ done
 failed=0
 for i in "${!targets[@]}"; do
   if wait "${pids[$i]}"; then status=ok; else status=FAILED; failed=1; fi
-  echo "${targets[$i]}: $status; $(grep -E '^#[0-9]+ +DONE' "$fuzz/logs/${targets[$i]}.log" | tail -1)"
+  echo "${targets[$i]}: $status; $(grep -E '^#[0-9]+[[:space:]]+DONE' "$fuzz/logs/${targets[$i]}.log" | tail -1)"
 done
 exit $failed

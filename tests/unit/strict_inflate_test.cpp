@@ -62,9 +62,8 @@ Bytes FixedWith(int litLen, int dist) {
     TDeflateBuilder b;
     b.ZlibHeader().StoredBlock(false, Bytes(60000, 'w')).FixedBlock(true).Literal('x').Literal('y');
     if (litLen >= 0) b.LitLen(litLen);
-    // Distances 30 and 31 have no meaning in deflate; a reader that gives them one
-    // would take 14 extra bits, as the next two would have.
-    if (dist >= 0) b.Dist(dist).Bits(0, dist < 4 ? 0 : dist < 30 ? (dist - 2) / 2 : 14);
+    // Distances 30 and 31 have no meaning in deflate; 13 extra bits, as 28 and 29 have.
+    if (dist >= 0) b.Dist(dist).Bits(0, dist < 4 ? 0 : dist < 30 ? (dist - 2) / 2 : 13);
     b.EndOfBlock();
     return b.Adler32().Bytes();
 }
@@ -94,10 +93,10 @@ std::vector<TCase> Cases() {
     add("31 distance codes declared", DeclaredCounts(286, 31), false, true);
     add("32 distance codes declared", DeclaredCounts(286, 32), false, true);
     add("fixed distance 29, reaching before the start", FixedWith(257, 29), false, false);
-    add("fixed distance 30", FixedWith(257, 30), false, false);
-    add("fixed distance 31", FixedWith(257, 31), false, false);
-    add("fixed literal/length 286", FixedWith(286, 0), false, false);
-    add("fixed literal/length 287", FixedWith(287, 0), false, false);
+    add("fixed distance 30", FixedWith(257, 30), false, true);
+    add("fixed distance 31", FixedWith(257, 31), false, true);
+    add("fixed literal/length 286", FixedWith(286, 0), false, true);
+    add("fixed literal/length 287", FixedWith(287, 0), false, true);
     {
         // Only an end-of-block code, one bit long: zlib's one incomplete literal code.
         Bytes litLen(257, 0);
@@ -106,6 +105,10 @@ std::vector<TCase> Cases() {
         b.ZlibHeader().DynamicBlock(false, litLen, Bytes(1, 0)).EndOfBlock();
         b.StoredBlock(true, {'o', 'k'});
         add("a lone one-bit end-of-block code", b.Adler32().Bytes(), true, true);
+        TDeflateBuilder unused;
+        unused.ZlibHeader().DynamicBlock(false, litLen, Bytes(1, 0)).Bits(1, 1);  // read as the end by some
+        unused.StoredBlock(true, {'o', 'k'});
+        add("the pattern of no literal/length code", unused.Adler32().Bytes(), false, true);
     }
     {
         // Literals only, with no distance code at all.
@@ -117,7 +120,7 @@ std::vector<TCase> Cases() {
         TDeflateBuilder b;
         b.ZlibHeader().DynamicBlock(true, CompleteLengths(258, {'q', 256, 257}), Bytes(1, 0));
         b.Literal('q').LitLen(257).Bits(0, 1).EndOfBlock();
-        add("a length with an empty distance code", b.Adler32().Bytes(), false, false);
+        add("a length with an empty distance code", b.Adler32().Bytes(), false, true);
     }
     {
         // One distance code of one bit: its code is taken, the other pattern is no code.
@@ -130,7 +133,7 @@ std::vector<TCase> Cases() {
         TDeflateBuilder unused;
         unused.ZlibHeader().DynamicBlock(true, litLen, dist).Literal('q').Literal('q').LitLen(257).Bits(1, 1);
         unused.Bits(0, 1).EndOfBlock();
-        add("the pattern of no distance code", unused.Adler32().Bytes(), false, false);
+        add("the pattern of no distance code", unused.Adler32().Bytes(), false, true);
     }
     {
         // Incomplete codes of more than one symbol.
@@ -177,11 +180,12 @@ std::vector<TCase> Cases() {
         f.ZlibHeader().DynamicBlock(true, first, litLen, Bytes{1, 1});
         add("a repeat before any length", f.Adler32().Bytes(), false, false);
 
+        // The last lengths written as a run of zeros longer than the codes left.
         TDynamicHeader overrun = header;
-        overrun.Ops.push_back({18, 127});
+        overrun.Ops.back() = {18, 0};
         TDeflateBuilder r;
-        r.ZlibHeader().DynamicBlock(true, overrun, litLen, Bytes{1, 1});
-        add("a repeat past the declared codes", r.Adler32().Bytes(), false, false);
+        r.ZlibHeader().DynamicBlock(true, overrun, litLen, Bytes{1, 1}).Literal('q').EndOfBlock();
+        add("a repeat past the declared codes", r.Adler32().Bytes(), false, true);
 
         Bytes noEnd = CompleteLengths(257, {'q', 'r'});
         TDeflateBuilder e;
@@ -286,13 +290,16 @@ TEST(StrictInflate, TakesAndRefusesWhatZlibDoes) {
             EXPECT_EQ(block.out, zlib.out);
         }
 #ifdef VARNEL_LIBDEFLATE
-        // Where libdeflate alone would take what zlib refuses, this table shows it.
+        // Where libdeflate alone would take what zlib refuses, this table shows it: its
+        // deflate reader on the stream after the header (the check value the builder
+        // writes is of what a sound reader produces, so it is left out).
         Bytes out(1 << 16);
         size_t used = 0;
         size_t produced = 0;
         libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-        const bool libdeflateTakes = libdeflate_zlib_decompress_ex(d, c.stream.data(), c.stream.size(), out.data(),
-                                                                   out.size(), &used, &produced) == LIBDEFLATE_SUCCESS;
+        const bool libdeflateTakes =
+            libdeflate_deflate_decompress_ex(d, c.stream.data() + 2, c.stream.size() - 2, out.data(), out.size(), &used,
+                                             &produced) == LIBDEFLATE_SUCCESS;
         libdeflate_free_decompressor(d);
         if (c.libdeflateTakes != c.zlibTakes) {
             EXPECT_EQ(libdeflateTakes, c.libdeflateTakes);

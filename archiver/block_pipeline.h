@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "archiver/support/checksum.h"
+
 struct TBlockSlot {
     std::vector<uint8_t> In;   // the stored bytes; deciphered in place
     std::vector<uint8_t> Out;  // the inflated bytes
@@ -30,7 +32,7 @@ struct TBlockSlot {
 class TBlockPipeline {
 public:
     // Blocks decoded in one go at most: their check values are folded side by side.
-    static constexpr size_t kBatch = 8;
+    static constexpr size_t kBatch = kChecksumsSideBySide;
 
     // Reads the next block into the slot; false when the run ends before it (no
     // block read). Throws when reading fails; the run then ends with that block.

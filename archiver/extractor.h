@@ -1,7 +1,7 @@
 // TExtractor: the extractor as the wizard and the tool use it. Compressed blocks are
-// inflated as zlib takes them (inflate_backend.h), enciphered blocks deciphered with its own Blowfish component,
-// and the block buffers leave room for a block that did not shrink plus the cipher's
-// padding.
+// inflated as zlib takes them (inflate_backend.h), enciphered blocks deciphered with
+// its own Blowfish component, and the block buffers leave room for a block that did
+// not shrink plus the cipher's padding.
 #pragma once
 
 #include "archiver/custom_extractor.h"

@@ -280,20 +280,24 @@ bool LitLenShapeTaken(TShape shape) {
 }
 bool DistShapeTaken(TShape shape) { return LitLenShapeTaken(shape) || shape == TShape::Empty; }
 
-struct TFixedCodes {
+// The codes of one Huffman block.
+struct THuffmanCodes {
     TLitLenCode litLen;
     TDistCode dist;
-    TFixedCodes() {
-        std::array<uint8_t, kLitLenCodes> lengths{};
-        for (int s = 0; s < kLitLenCodes; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-        litLen.Build(lengths.data(), kLitLenCodes, kMeanings.litLen.data());
-        lengths.fill(5);
-        dist.Build(lengths.data(), kDistCodes, kMeanings.dist.data());
-    }
 };
 
-const TFixedCodes& FixedCodes() {
-    static const TFixedCodes codes;
+THuffmanCodes MakeFixedCodes() {
+    THuffmanCodes codes;
+    std::array<uint8_t, kLitLenCodes> lengths{};
+    for (int s = 0; s < kLitLenCodes; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    codes.litLen.Build(lengths.data(), kLitLenCodes, kMeanings.litLen.data());
+    lengths.fill(5);
+    codes.dist.Build(lengths.data(), kDistCodes, kMeanings.dist.data());
+    return codes;
+}
+
+const THuffmanCodes& FixedCodes() {
+    static const THuffmanCodes codes = MakeFixedCodes();
     return codes;
 }
 
@@ -322,8 +326,9 @@ inline void CopyMatch(uint8_t* out, size_t distance, size_t length, const uint8_
 // moves on) between begin and end. Refused: symbols that zlib has no meaning for
 // (literal/length 286 and 287, distances 30 and 31, which only the fixed codes can
 // give), bit patterns of no code, distances before begin, output beyond end.
-bool InflateSymbols(TBits& input, const TLitLenCode& litLen, const TDistCode& dist, const uint8_t* begin, uint8_t*& at,
-                    const uint8_t* end) {
+bool InflateSymbols(TBits& input, const THuffmanCodes& codes, const uint8_t* begin, uint8_t*& at, const uint8_t* end) {
+    const TLitLenCode& litLen = codes.litLen;
+    const TDistCode& dist = codes.dist;
     TBits bits = input;  // kept in registers for the loop
     uint8_t* out = at;
     bool ended = false;
@@ -377,14 +382,9 @@ bool InflateSymbols(TBits& input, const TLitLenCode& litLen, const TDistCode& di
 // The order in which the code length code's lengths are stored.
 constexpr std::array<uint8_t, 19> kLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-struct TDynamicCodes {
-    TLitLenCode litLen;
-    TDistCode dist;
-};
-
 // A dynamic block's header, as zlib's inflate reads it.
 // Without codes, only the codes' shapes are looked at. complete: both codes are.
-bool ReadDynamicHeader(TBits& bits, TDynamicCodes* codes, bool& complete) {
+bool ReadDynamicHeader(TBits& bits, THuffmanCodes* codes, bool& complete) {
     bits.Fill();
     const int litLenCount = 257 + static_cast<int>(bits.Take(5));
     const int distCount = 1 + static_cast<int>(bits.Take(5));
@@ -444,7 +444,7 @@ bool InflateAsZlib(const uint8_t* src, size_t size, uint8_t* dest, size_t room, 
     TBits bits(src + kHeaderBytes, size - kHeaderBytes);
     uint8_t* out = dest;
     const uint8_t* const end = dest + room;
-    TDynamicCodes dynamic;
+    THuffmanCodes dynamic;
     for (bool final = false; !final;) {
         bits.Fill();
         final = bits.Take(1) != 0;
@@ -463,11 +463,11 @@ bool InflateAsZlib(const uint8_t* src, size_t size, uint8_t* dest, size_t room, 
             out += length;
             bits.Skip(length);
         } else if (type == 1) {
-            if (!InflateSymbols(bits, FixedCodes().litLen, FixedCodes().dist, dest, out, end)) return false;
+            if (!InflateSymbols(bits, FixedCodes(), dest, out, end)) return false;
         } else if (type == 2) {
             bool complete = false;
             if (!ReadDynamicHeader(bits, &dynamic, complete)) return false;
-            if (!InflateSymbols(bits, dynamic.litLen, dynamic.dist, dest, out, end)) return false;
+            if (!InflateSymbols(bits, dynamic, dest, out, end)) return false;
         } else {
             return false;
         }

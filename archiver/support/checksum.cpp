@@ -43,22 +43,18 @@ void FoldSideBySide(const uint8_t* const* data, int32_t n, uint32_t* values) {
     for (size_t k = 0; k < N; ++k) values[k] = v[k];
 }
 
-// Blocks worked side by side at most: eight lookups in flight keep the processor's
-// load units busy (1.7 times the bytes a second of four on one core).
-constexpr size_t kGroup = 8;
-
-// Up to kGroup blocks of any lengths: side by side for as long as all of them last,
+// Up to kChecksumsSideBySide blocks of any lengths: side by side for as long as all of them last,
 // then the longer ones on, so that blocks of different sizes (files of one block)
 // are worked side by side as far as they go.
 void FoldGroup(size_t count, const uint8_t* const* data, const int32_t* lengths, uint32_t* values) {
-    const uint8_t* at[kGroup] = {};
-    int32_t left[kGroup] = {};
+    const uint8_t* at[kChecksumsSideBySide] = {};
+    int32_t left[kChecksumsSideBySide] = {};
     for (size_t k = 0; k < count; ++k) {
         at[k] = data[k];
         left[k] = data[k] == nullptr ? 0 : std::max(lengths[k], 0);
     }
     for (;;) {
-        size_t active[kGroup];
+        size_t active[kChecksumsSideBySide];
         size_t n = 0;
         int32_t common = 0;
         for (size_t k = 0; k < count; ++k)
@@ -67,8 +63,8 @@ void FoldGroup(size_t count, const uint8_t* const* data, const int32_t* lengths,
                 active[n++] = k;
             }
         if (n == 0) return;
-        const uint8_t* p[kGroup];
-        uint32_t v[kGroup];
+        const uint8_t* p[kChecksumsSideBySide];
+        uint32_t v[kChecksumsSideBySide];
         for (size_t j = 0; j < n; ++j) {
             p[j] = at[active[j]];
             v[j] = values[active[j]];
@@ -94,6 +90,6 @@ void FoldGroup(size_t count, const uint8_t* const* data, const int32_t* lengths,
 }  // namespace
 
 void BlockChecksums(size_t count, const uint8_t* const* data, const int32_t* lengths, uint32_t* values) {
-    for (size_t i = 0; i < count; i += kGroup)
-        FoldGroup(std::min(kGroup, count - i), data + i, lengths + i, values + i);
+    for (size_t i = 0; i < count; i += kChecksumsSideBySide)
+        FoldGroup(std::min(kChecksumsSideBySide, count - i), data + i, lengths + i, values + i);
 }

@@ -51,7 +51,21 @@ size_t TBlockPipeline::ClaimRead(TBlockSlot** batch) {
 }
 
 void TBlockPipeline::DecodeClaimed(TBlockSlot** batch, size_t count) {
-    decoder_(batch, count);
+    // A slot once Done is the caller's: it may be written and freed while the rest
+    // of the batch is decoded, so each slot is marked once only.
+    bool marked[kBatch] = {};
+    const auto mark = [&](size_t index) {
+        if (index >= count || marked[index]) return;
+        marked[index] = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            states_[static_cast<size_t>(batch[index] - slots_.data())] = TState::Done;
+        }
+        progress_.notify_all();
+    };
+    decoder_(batch, count, mark);
+    // What the decoder did not report is done with the batch.
+    for (size_t i = 0; i < count; ++i) mark(i);
 }
 
 bool TBlockPipeline::DecodeAsCaller(std::unique_lock<std::mutex>& lock) {
@@ -61,7 +75,6 @@ bool TBlockPipeline::DecodeAsCaller(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     DecodeClaimed(batch, count);
     lock.lock();
-    for (size_t i = 0; i < count; ++i) states_[static_cast<size_t>(batch[i] - slots_.data())] = TState::Done;
     return true;
 }
 
@@ -120,7 +133,6 @@ void TBlockPipeline::Work() {
         DecodeClaimed(batch, count);
         lock.lock();
         --decoding_;
-        for (size_t i = 0; i < count; ++i) states_[static_cast<size_t>(batch[i] - slots_.data())] = TState::Done;
         progress_.notify_all();
     }
 }

@@ -37,9 +37,13 @@ public:
     // Reads the next block into the slot; false when the run ends before it (no
     // block read). Throws when reading fails; the run then ends with that block.
     using TReader = std::function<bool(TBlockSlot&, bool first)>;
-    // Decodes the slots given (deciphers, checks, inflates); a failure is stored in
-    // the slot's Error. Runs on either thread, one batch at a time per thread.
-    using TDecoder = std::function<void(TBlockSlot* const* slots, size_t count)>;
+    // Tells the pipeline that slots[index] of the batch is decoded: it goes to the
+    // caller at once, while the decoder works on the rest of the batch.
+    using TDecoded = std::function<void(size_t index)>;
+    // Decodes the slots given (deciphers, checks, inflates), calling decoded for each
+    // slot when it is finished; a failure is stored in the slot's Error. Runs on either
+    // thread, one batch at a time per thread.
+    using TDecoder = std::function<void(TBlockSlot* const* slots, size_t count, const TDecoded& decoded)>;
 
     TBlockPipeline(size_t slots, size_t bufferSize);
     ~TBlockPipeline();
@@ -73,6 +77,7 @@ private:
     void Work();
     // Up to four read slots, oldest first, claimed for decoding; lock held.
     size_t ClaimRead(TBlockSlot** batch);
+    // Decodes a claimed batch; each slot is Done as soon as it is decoded. Lock not held.
     void DecodeClaimed(TBlockSlot** batch, size_t count);
     // The caller decodes the oldest blocks read, if any; lock held on entry and exit.
     bool DecodeAsCaller(std::unique_lock<std::mutex>& lock);

@@ -72,7 +72,7 @@ void TCustomExtractor::ReadAhead(TStream& Dest, int64_t& sum) {
         readSum += static_cast<int64_t>(head.Stored) + kBlockHeadSize;
         return true;
     };
-    auto decoder = [this](TBlockSlot* const* slots, size_t count) {
+    auto decoder = [this](TBlockSlot* const* slots, size_t count, const TBlockPipeline::TDecoded& decoded) {
         const uint8_t* data[TBlockPipeline::kBatch] = {};
         int32_t sizes[TBlockPipeline::kBatch] = {};
         uint32_t values[TBlockPipeline::kBatch];
@@ -87,14 +87,16 @@ void TCustomExtractor::ReadAhead(TStream& Dest, int64_t& sum) {
         }
         BlockChecksums(count, data, sizes, values);
         for (size_t i = 0; i < count; ++i) {
-            if (slots[i]->Error) continue;
-            try {
-                TBlockHead head{slots[i]->Stored, slots[i]->Compressed, slots[i]->Check};
-                FinishBlock(head, values[i], slots[i]->In.data(), sizes[i], slots[i]->Out.data(), slots[i]->Out.size(),
-                            slots[i]->Data, slots[i]->Length);
-            } catch (...) {
-                slots[i]->Error = std::current_exception();
+            if (!slots[i]->Error) {
+                try {
+                    TBlockHead head{slots[i]->Stored, slots[i]->Compressed, slots[i]->Check};
+                    FinishBlock(head, values[i], slots[i]->In.data(), sizes[i], slots[i]->Out.data(),
+                                slots[i]->Out.size(), slots[i]->Data, slots[i]->Length);
+                } catch (...) {
+                    slots[i]->Error = std::current_exception();
+                }
             }
+            decoded(i);
         }
     };
     // Taken before the worker starts: from then on the stream is the worker's.

@@ -115,7 +115,8 @@ void TCustomExtractor::StartReadOn(int64_t at, int64_t partLeft) {
             return false;
         }
     };
-    auto decoder = [inflate = FReadOnInflater, room = FReadOnRoom](TBlockSlot* const* slots, size_t count) {
+    auto decoder = [inflate = FReadOnInflater, room = FReadOnRoom](TBlockSlot* const* slots, size_t count,
+                                                                   const TBlockPipeline::TDecoded& decoded) {
         const uint8_t* data[TBlockPipeline::kBatch] = {};
         int32_t sizes[TBlockPipeline::kBatch] = {};
         uint32_t values[TBlockPipeline::kBatch];
@@ -130,6 +131,7 @@ void TCustomExtractor::StartReadOn(int64_t at, int64_t partLeft) {
             if (FinishBlockBytes(slot.Compressed, slot.Check, values[i], slot.In.data(), slot.Stored, slot.Out.data(),
                                  slot.Out.size(), room, inflate, slot.Data, slot.Length) != TBlockFault::None)
                 slot.Error = NotDecodedHere();
+            decoded(i);
         }
     };
     pipeline.Start(reader, decoder, true, at);

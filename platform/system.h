@@ -30,6 +30,13 @@ uint32_t AnsiCodePage();
 // true only for the code page in use.
 bool SetAnsiCodePage(uint32_t codePage);
 
+// Settles which time zone local times are converted in, once, at the start of a
+// program that converts many (one for every file it extracts), before it starts any
+// thread. POSIX: with TZ unset the C library looks at /etc/localtime again on every
+// conversion to a calendar time; naming that file in TZ spares the look and gives the
+// same times. A TZ that is set is left as it is. Windows: nothing to do.
+void SettleLocalTimeZone();
+
 // The system's temporary folder as the system gives it, ending in a backslash; ""
 // when it gives none. POSIX: TMPDIR, else /tmp.
 std::string GetTempPath();

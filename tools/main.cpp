@@ -50,6 +50,7 @@ bool NameLostCharacters(const std::exception& e) {
 
 int main(int argc, char** argv) {
     const platform::TAnsiConsoleScope console;
+    platform::SettleLocalTimeZone();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintUsage(stderr);

@@ -54,6 +54,11 @@ uint16_t GetUserDefaultLangID() {
     return kEnglishUS;
 }
 
+void SettleLocalTimeZone() {
+    // ':' asks for a zone file; the one the C library reads when TZ is unset.
+    if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+}
+
 std::string GetTempPath() {
     const char* dir = NonEmptyEnv("TMPDIR");
     std::string path = FromNativePath(dir ? dir : "/tmp");

@@ -10,6 +10,8 @@ uint32_t GetTickCount() { return ::GetTickCount(); }
 
 uint16_t GetUserDefaultLangID() { return ::GetUserDefaultLangID(); }
 
+void SettleLocalTimeZone() {}
+
 std::string GetTempPath() {
     std::vector<char> buf(512);
     DWORD n = ::GetTempPathA(static_cast<DWORD>(buf.size()), buf.data());

@@ -14,6 +14,7 @@
 
 #ifndef _WIN32
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #endif
 
@@ -100,6 +101,33 @@ TEST(System, TemporaryFolderFollowsTmpdir) {
     EnvironmentScope env;
     env.Set("TMPDIR", platform::ToNativePath(dir.Path()).c_str());
     EXPECT_EQ(platform::GetTempPath(), dir.Path() + "\\");
+}
+
+// Local times before and after settling the zone, summer and winter, and a TZ given
+// by the user is kept.
+TEST(System, SettlingTheTimeZoneKeepsLocalTimes) {
+    EnvironmentScope env;
+    env.Set("TZ", nullptr);
+    const auto calendar = [](int month, int hour) {
+        std::tm t{};
+        t.tm_year = 121;
+        t.tm_mon = month;
+        t.tm_mday = 14;
+        t.tm_hour = hour;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    const std::time_t winter = calendar(0, 10), summer = calendar(6, 2);
+    platform::SettleLocalTimeZone();
+    ASSERT_NE(std::getenv("TZ"), nullptr);
+    EXPECT_STREQ(std::getenv("TZ"), ":/etc/localtime");
+    EXPECT_EQ(calendar(0, 10), winter);
+    EXPECT_EQ(calendar(6, 2), summer);
+
+    env.Set("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    platform::SettleLocalTimeZone();
+    EXPECT_STREQ(std::getenv("TZ"), "CET-1CEST,M3.5.0,M10.5.0/3");
+    EXPECT_EQ(calendar(6, 2) - calendar(0, 10), 181 * 86400 - 8 * 3600 - 3600);
 }
 #endif
 

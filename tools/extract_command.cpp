@@ -5,6 +5,7 @@
 #include "archiver/support/paths.h"
 #include "platform/files.h"
 #include "tools/commands.h"
+#include "tools/existing_names.h"
 #include "tools/progress_bar.h"
 #include "tools/reader_setup.h"
 #include "tools/text_output.h"
@@ -95,6 +96,7 @@ int RunExtract(const TCommandArgs& rawArgs) {
     const bool canAsk = IsTerminal(0) && IsTerminal(2);
     const bool absolute = parsed.Has("--absolute-paths");
     int passedOver = 0;
+    TExistingNames existing;
     x.OnExtractFile = [&](TComponent*, const TFileEntry& entry, std::string& destPath, bool& accept) {
         // Entries stored with a drive letter stay below the target unless asked for.
         if (!absolute && HasDrive(entry.Name) && x.Options().Contains(oRestorePath)) {
@@ -102,12 +104,15 @@ int RunExtract(const TCommandArgs& rawArgs) {
             while (!folder.empty() && folder[0] == '\\') folder.erase(0, 1);
             destPath = target + folder;
         }
-        if (action == raAsk && !canAsk && !(entry.Flags & efFolder) &&
-            platform::FileExists(AppendTrailingBackslash(destPath) + ExtractFileName(entry.Name))) {
-            std::printf("exists, passed over: %s\n",
-                        Shown(DisplayPath(AppendTrailingBackslash(destPath) + ExtractFileName(entry.Name))).c_str());
+        if (action != raAsk || canAsk || (entry.Flags & efFolder)) return;
+        const std::string folder = AppendTrailingBackslash(destPath);
+        const std::string name = ExtractFileName(entry.Name);
+        if (existing.FileExists(folder, name)) {
+            std::printf("exists, passed over: %s\n", Shown(DisplayPath(folder + name)).c_str());
             ++passedOver;
             accept = false;
+        } else {
+            existing.Accepted(folder, name);
         }
     };
 
@@ -133,6 +138,7 @@ int RunExtract(const TCommandArgs& rawArgs) {
     x.OnFileProgress = [&](TComponent*, int32_t) {
         bar.Update(static_cast<int64_t>(x.ProcessedBytes()), static_cast<int64_t>(x.TotalBytes()));
     };
+    existing.LookAt(target);
     MakeFolders(target);
     x.ExtractAll();
     bar.Finish();

@@ -42,9 +42,19 @@ cmp -s p/docs/img/a.bin out1/docs/img/a.bin || fail "extracted content differs"
 
 # Without a terminal an existing file cannot be asked about: it is passed over and named.
 echo changed > out1/zero.txt
+echo changed > out1/docs/img/a.bin
 run 0 "$tool" extract plain.arc -o out1
 grep -q 'exists, passed over: .*zero.txt' out || fail "existing file named: $(cat out)"
+grep -q 'exists, passed over: .*a.bin' out || fail "existing file in a folder below named: $(cat out)"
 grep -q changed out1/zero.txt || fail "existing file kept"
+# Two entries for one name in a folder the run makes: the second is passed over too.
+mkdir -p dup/a dup/b
+echo first > dup/a/x.txt
+echo second > dup/b/x.txt
+run 0 "$tool" pack dup.arc dup
+run 0 "$tool" extract dup.arc -o out9/new --no-paths
+grep -q 'exists, passed over: .*x.txt' out || fail "second entry of a name named: $(cat out)"
+grep -q 'Extracted 1 file' out || fail "one of the two extracted: $(cat out)"
 run 0 "$tool" extract plain.arc -o out1 --overwrite
 [ -s out1/zero.txt ] && fail "overwritten"
 run 0 "$tool" extract plain.arc -o out2 --no-paths

@@ -75,7 +75,7 @@ private:
     enum class TState { Free, Read, Decoding, Done };
 
     void Work();
-    // Up to four read slots, oldest first, claimed for decoding; lock held.
+    // Up to kBatch read slots, oldest first, claimed for decoding; lock held.
     size_t ClaimRead(TBlockSlot** batch);
     // Decodes a claimed batch; each slot is Done as soon as it is decoded. Lock not held.
     void DecodeClaimed(TBlockSlot** batch, size_t count);

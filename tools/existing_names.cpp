@@ -3,19 +3,23 @@
 #include "platform/drive_map.h"
 #include "platform/files.h"
 
-bool TExistingNames::WasMissing(const std::string& folder) {
-    const std::string native = platform::ToNativePath(folder);
-    if (native.empty()) return false;
-    const auto [at, added] = missing_.try_emplace(native, false);
-    if (added) at->second = platform::GetFileAttributes(folder) == kInvalidFileAttributes;
+TExistingNames::TFolder& TExistingNames::Folder(const std::string& folder) {
+    if (last_ != nullptr && folder == lastName_) return *last_;
+    const auto [at, added] = folders_.try_emplace(platform::ToNativePath(folder));
+    // A folder with no native path is never taken as missing: its files are asked about.
+    if (added && !at->first.empty()) at->second.Missing = platform::GetFileAttributes(folder) == kInvalidFileAttributes;
+    lastName_ = folder;
+    last_ = &at->second;
     return at->second;
 }
 
 bool TExistingNames::FileExists(const std::string& folder, const std::string& name) {
-    if (!WasMissing(folder)) return platform::FileExists(folder + name);
-    return accepted_.count(platform::ToNativePath(folder + name)) != 0;
+    const TFolder& known = Folder(folder);
+    if (!known.Missing) return platform::FileExists(folder + name);
+    return known.Accepted.count(name) != 0;
 }
 
 void TExistingNames::Accepted(const std::string& folder, const std::string& name) {
-    if (WasMissing(folder)) accepted_.insert(platform::ToNativePath(folder + name));
+    TFolder& known = Folder(folder);
+    if (known.Missing) known.Accepted.insert(name);
 }

@@ -13,16 +13,25 @@
 class TExistingNames {
 public:
     // Looks at folder now, before the run makes it.
-    void LookAt(const std::string& folder) { WasMissing(folder); }
+    void LookAt(const std::string& folder) { Folder(folder); }
     // Whether a file (not a folder) stands at folder\name; folder ends in a backslash.
     bool FileExists(const std::string& folder, const std::string& name);
     // folder\name is to be extracted: from now on it counts as standing there.
     void Accepted(const std::string& folder, const std::string& name);
 
 private:
-    // Whether nothing stood at the folder when the run first looked.
-    bool WasMissing(const std::string& folder);
+    struct TFolder {
+        bool Missing = false;  // nothing stood at the folder when the run first looked
+        // Names accepted in a folder that was missing. A name is the file system's
+        // once its code page is converted, which tells different names apart.
+        std::unordered_set<std::string> Accepted;
+    };
 
-    std::unordered_map<std::string, bool> missing_;  // native folder -> missing when first looked at
-    std::unordered_set<std::string> accepted_;       // native paths accepted in such folders
+    // What the run knows of folder; its files come one folder after the other.
+    TFolder& Folder(const std::string& folder);
+
+    // By the folder's native path: two spellings of one folder are one folder.
+    std::unordered_map<std::string, TFolder> folders_;
+    std::string lastName_;
+    TFolder* last_ = nullptr;
 };

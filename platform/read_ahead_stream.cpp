@@ -22,9 +22,8 @@ bool TReadAheadFileStream::PlaceFile() {
 bool TReadAheadFileStream::Fill(int32_t want) {
     buffer_.Length = 0;
     buffer_.Start = position_;
-    if (!PlaceFile()) return false;
-    const int32_t got = TFileStream::Read(buffer_.Bytes.data(), want);
-    filePosition_ += got;
+    const int32_t got = ReadAt(position_, buffer_.Bytes.data(), want);
+    filePosition_ = kUnknown;
     buffer_.Length = got;
     return got > 0;
 }
@@ -32,9 +31,8 @@ bool TReadAheadFileStream::Fill(int32_t want) {
 int32_t TReadAheadFileStream::Read(void* buffer, int32_t count) {
     if (count <= 0) return 0;
     const auto direct = [this](uint8_t* out, int32_t n) {
-        if (!PlaceFile()) return 0;
-        const int32_t got = TFileStream::Read(out, n);
-        filePosition_ += got;
+        const int32_t got = ReadAt(position_, out, n);
+        filePosition_ = kUnknown;
         return got;
     };
     // Reading on from where the buffer ended is a sequential walk: read ahead in

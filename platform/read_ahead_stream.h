@@ -26,11 +26,14 @@ public:
 
 private:
     // Fills the buffer at position_, with want bytes at most; false at the file's end.
+    // Reads are made at a position: a jump costs no system call of its own.
     bool Fill(int32_t want);
-    // Brings the file's own position to position_ before a transfer past the buffer.
+    // Brings the file's own position to position_ before a write.
     bool PlaceFile();
+
+    static constexpr int64_t kUnknown = -1;
 
     TReadBuffer buffer_;
     int64_t position_ = 0;     // where the next transfer begins
-    int64_t filePosition_ = 0; // where the file itself stands
+    int64_t filePosition_ = 0; // where the file itself stands; kUnknown after a read
 };

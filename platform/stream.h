@@ -67,6 +67,10 @@ public:
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    // count bytes at position (fewer at the end of the file), in one system call where
+    // the system reads at a position (POSIX), else a move and a read. Where the stream
+    // stands afterwards is not said: a caller that reads this way keeps its own place.
+    int32_t ReadAt(int64_t position, void* buffer, int32_t count);
 
     const std::string& FileName() const { return fileName_; }
 

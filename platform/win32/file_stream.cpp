@@ -60,6 +60,11 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
     return static_cast<int32_t>(done);
 }
 
+int32_t TFileStream::ReadAt(int64_t position, void* buffer, int32_t count) {
+    if (count <= 0 || position < 0 || Seek(position, SeekOrigin::Begin) != position) return 0;
+    return Read(buffer, count);
+}
+
 int32_t TFileStream::Write(const void* buffer, int32_t count) {
     if (count <= 0) return 0;
     DWORD done = 0;

@@ -61,8 +61,9 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
 }
 
 int32_t TFileStream::ReadAt(int64_t position, void* buffer, int32_t count) {
-    if (count <= 0 || position < 0 || Seek(position, SeekOrigin::Begin) != position) return 0;
-    return Read(buffer, count);
+    // This stream's own move and read: a stream built on it reads through here.
+    if (count <= 0 || position < 0 || TFileStream::Seek(position, SeekOrigin::Begin) != position) return 0;
+    return TFileStream::Read(buffer, count);
 }
 
 int32_t TFileStream::Write(const void* buffer, int32_t count) {

@@ -161,15 +161,7 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
 
 int32_t TFileStream::ReadAt(int64_t position, void* buffer, int32_t count) {
     if (count <= 0 || position < 0) return 0;
-    auto* p = static_cast<char*>(buffer);
-    int32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(impl_->fd, p + done, static_cast<size_t>(count - done), static_cast<off_t>(position + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<int32_t>(n);
-    }
-    return done;
+    return platform::posix::ReadFullyAt(impl_->fd, position, buffer, count);
 }
 
 int32_t TFileStream::Write(const void* buffer, int32_t count) {

@@ -23,15 +23,7 @@ TFileView::PortPtr OpenViewPort(TFileStream& stream) {
 }
 
 int32_t ReadViewAt(TFileView::Port& port, int64_t offset, void* buffer, int32_t count) {
-    int32_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(port.fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done),
-                                    static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<int32_t>(got);
-    }
-    return done;
+    return posix::ReadFullyAt(port.fd, offset, buffer, count);
 }
 
 int64_t ViewFileSize(TFileView::Port& port) {

@@ -1,6 +1,9 @@
 #include "archiver/support/checksum.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -19,13 +22,49 @@ constexpr std::array<uint32_t, 256> kOffsetWords = MakeOffsetWords();
 static_assert(kOffsetWords[0] == 0x00000000u && kOffsetWords[4] == 0x77073096u && kOffsetWords[8] == 0xEE0E612Cu &&
               kOffsetWords[12] == 0x990951BAu);
 
+// The eight bytes at p as a little-endian word.
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// The four bytes at p as a little-endian word.
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+    return word;
+}
+
+// One byte: the value's low byte, with the data byte already folded into it, picks
+// the table word.
+inline uint32_t Step(uint32_t value) { return (value >> 8) ^ kOffsetWords[value & 0xFF]; }
+
+// Four bytes: the data bytes enter the value only through its low byte, one a step, and
+// the value moves down a byte a step; so four of them can be folded in at once, each
+// reaching the low byte just when its step comes.
+inline uint32_t FourSteps(uint32_t value, uint32_t four) {
+    value ^= four;
+    value = Step(value);
+    value = Step(value);
+    value = Step(value);
+    return Step(value);
+}
+
 }  // namespace
 
 uint32_t BlockChecksum(uint32_t value, const void* data, int32_t length) {
     if (data == nullptr || length <= 0) return value;
     const auto* p = static_cast<const uint8_t*>(data);
     const uint8_t* const end = p + length;
-    while (p != end) value = (value >> 8) ^ kOffsetWords[(value ^ *p++) & 0xFF];
+    for (; end - p >= 8; p += 8) {
+        const uint64_t word = Load64(p);
+        value = FourSteps(value, static_cast<uint32_t>(word));
+        value = FourSteps(value, static_cast<uint32_t>(word >> 32));
+    }
+    while (p != end) value = Step(value ^ *p++);
     return value;
 }
 
@@ -34,13 +73,27 @@ namespace {
 // N independent values over n bytes each, in one loop: each step waits on its own
 // value only, so the lookups of the N blocks overlap where one block would wait on
 // every lookup.
+// Each block's bytes are folded in four at a time. The lanes are spelt out (no loop
+// over them) so that every value stays in a register.
+template <size_t... K>
+void FoldSideBySide(std::index_sequence<K...>, const uint8_t* const* data, int32_t n, uint32_t* values) {
+    uint32_t v[] = {values[K]...};
+    const uint8_t* const p[] = {data[K]...};
+    int32_t i = 0;
+    for (; n - i >= 4; i += 4) {
+        ((v[K] ^= Load32(p[K] + i)), ...);
+        ((v[K] = Step(v[K])), ...);
+        ((v[K] = Step(v[K])), ...);
+        ((v[K] = Step(v[K])), ...);
+        ((v[K] = Step(v[K])), ...);
+    }
+    for (; i < n; ++i) ((v[K] = Step(v[K] ^ p[K][i])), ...);
+    ((values[K] = v[K]), ...);
+}
+
 template <size_t N>
 void FoldSideBySide(const uint8_t* const* data, int32_t n, uint32_t* values) {
-    uint32_t v[N];
-    for (size_t k = 0; k < N; ++k) v[k] = values[k];
-    for (int32_t i = 0; i < n; ++i)
-        for (size_t k = 0; k < N; ++k) v[k] = (v[k] >> 8) ^ kOffsetWords[(v[k] ^ data[k][i]) & 0xFF];
-    for (size_t k = 0; k < N; ++k) values[k] = v[k];
+    FoldSideBySide(std::make_index_sequence<N>(), data, n, values);
 }
 
 // Up to kChecksumsSideBySide blocks of any lengths: side by side for as long as all of them last,

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
-TBlockPipeline::TBlockPipeline(size_t slots, size_t bufferSize)
-    : bufferSize_(bufferSize), slots_(std::max<size_t>(slots, 1)), states_(slots_.size(), TState::Free) {
-    for (auto& s : slots_) {
-        s.In.resize(bufferSize);
-        s.Out.resize(bufferSize);
+TBlockPipeline::TBlockPipeline(size_t buffers, size_t bufferSize)
+    : bufferSize_(bufferSize),
+      buffers_(std::max<size_t>(buffers, 3)),
+      slots_(buffers_.size()),
+      states_(slots_.size(), TState::Free) {
+    // Not cleared: every byte is written before it is read.
+    for (auto& b : buffers_) {
+        b.reset(new uint8_t[std::max<size_t>(bufferSize, 1)]);
+        free_.push_back(b.get());
     }
     worker_ = std::thread([this] { Work(); });
 }
@@ -27,15 +31,34 @@ void TBlockPipeline::Start(TReader reader, TDecoder decoder, bool callerDecodes,
     reader_ = std::move(reader);
     decoder_ = std::move(decoder);
     callerDecodes_ = callerDecodes;
-    head_ = 0;
-    used_ = 0;
-    taken_ = false;
-    full_ = false;
     next_ = from;
-    for (auto& s : states_) s = TState::Free;
     running_ = true;
     first_ = true;
     wake_.notify_all();
+}
+
+bool TBlockPipeline::HasRoom() const { return used_ < slots_.size() && free_.size() >= waiting_ + 2; }
+
+uint8_t* TBlockPipeline::TakeBuffer() {
+    uint8_t* buffer = free_.back();
+    free_.pop_back();
+    return buffer;
+}
+
+void TBlockPipeline::GiveBack(uint8_t*& buffer) {
+    if (buffer == nullptr) return;
+    free_.push_back(buffer);
+    buffer = nullptr;
+}
+
+void TBlockPipeline::KeepData(TBlockSlot& slot) {
+    const auto within = [this, &slot](const uint8_t* buffer) {
+        return buffer != nullptr && slot.Data >= buffer && slot.Data < buffer + bufferSize_;
+    };
+    const bool inIn = !slot.Error && within(slot.In);
+    const bool inOut = !slot.Error && within(slot.Out);
+    if (!inIn) GiveBack(slot.In);
+    if (!inOut) GiveBack(slot.Out);
 }
 
 size_t TBlockPipeline::ClaimRead(TBlockSlot** batch) {
@@ -44,6 +67,8 @@ size_t TBlockPipeline::ClaimRead(TBlockSlot** batch) {
         const size_t index = (head_ + i) % slots_.size();
         if (states_[index] == TState::Read) {
             states_[index] = TState::Decoding;
+            --waiting_;
+            slots_[index].Out = TakeBuffer();
             batch[count++] = &slots_[index];
         }
     }
@@ -60,6 +85,7 @@ void TBlockPipeline::DecodeClaimed(TBlockSlot** batch, size_t count) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             states_[static_cast<size_t>(batch[index] - slots_.data())] = TState::Done;
+            KeepData(*batch[index]);
         }
         progress_.notify_all();
     };
@@ -81,11 +107,11 @@ bool TBlockPipeline::DecodeAsCaller(std::unique_lock<std::mutex>& lock) {
 void TBlockPipeline::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        // Once every slot is taken the worker reads again only when half of them are
-        // free: waking it for each slot the caller hands back would cost more than
-        // decoding a small block.
-        if (full_ && used_ <= slots_.size() / 2) full_ = false;
-        const bool canRead = running_ && used_ < slots_.size() && !full_;
+        // Once reading has filled the pool the worker reads again only when half of
+        // it is free: waking it for each block the caller hands back would cost more
+        // than decoding a small block.
+        if (full_ && free_.size() >= buffers_.size() / 2) full_ = false;
+        const bool canRead = running_ && HasRoom() && !full_;
         bool anyRead = false;
         for (size_t i = 0; i < used_ && !anyRead; ++i) anyRead = states_[(head_ + i) % slots_.size()] == TState::Read;
         if (quit_) return;
@@ -99,6 +125,7 @@ void TBlockPipeline::Work() {
         if (canRead) {
             const size_t index = (head_ + used_) % slots_.size();
             TBlockSlot& slot = slots_[index];
+            slot.In = TakeBuffer();
             reading_ = true;
             const bool first = first_;
             first_ = false;
@@ -117,9 +144,15 @@ void TBlockPipeline::Work() {
             if (got || failed) {
                 // A block that failed to read is done: its error is all there is.
                 states_[index] = failed ? TState::Done : TState::Read;
+                if (failed)
+                    GiveBack(slot.In);
+                else
+                    ++waiting_;
                 ++used_;
-                full_ = used_ == slots_.size();
+                full_ = !HasRoom();
                 next_ = slot.End;
+            } else {
+                GiveBack(slot.In);
             }
             if (!got || failed) running_ = false;
             progress_.notify_all();
@@ -138,9 +171,19 @@ void TBlockPipeline::Work() {
 }
 
 void TBlockPipeline::FreeHead() {
+    if (states_[head_] == TState::Read) --waiting_;
     states_[head_] = TState::Free;
+    GiveBack(slots_[head_].In);
+    GiveBack(slots_[head_].Out);
     head_ = (head_ + 1) % slots_.size();
     --used_;
+}
+
+void TBlockPipeline::Clear() {
+    while (used_ > 0) FreeHead();
+    head_ = 0;
+    taken_ = false;
+    full_ = false;
 }
 
 void TBlockPipeline::ReleaseTaken() {
@@ -151,7 +194,7 @@ void TBlockPipeline::ReleaseTaken() {
 }
 
 void TBlockPipeline::WakeToRead() {
-    if (!full_ || used_ <= slots_.size() / 2) wake_.notify_all();
+    if (!full_ || free_.size() >= buffers_.size() / 2) wake_.notify_all();
 }
 
 TBlockSlot* TBlockPipeline::Next() {
@@ -209,11 +252,7 @@ TBlockSlot* TBlockPipeline::Take(int64_t start, bool& ended, bool waitAlways) {
 void TBlockPipeline::StopLocked(std::unique_lock<std::mutex>& lock) {
     running_ = false;
     progress_.wait(lock, [&] { return !reading_ && decoding_ == 0; });
-    used_ = 0;
-    head_ = 0;
-    taken_ = false;
-    full_ = false;
-    for (auto& s : states_) s = TState::Free;
+    Clear();
 }
 
 void TBlockPipeline::Stop() {

@@ -3,12 +3,18 @@
 // writes, events, dialogs, the error action - on its own thread, so that what it
 // sees is exactly what it would see decoding block by block. A failure is carried
 // with its block and raised when the caller reaches that block.
+//
+// The blocks in flight share a pool of buffers of one size: a block read holds one
+// (its stored bytes), a block being decoded two (stored and inflated), a decoded block
+// only the one its bytes are in. So the bytes of a pool go to as many decoded blocks
+// ahead of the writes as it has buffers, less the few being read and decoded.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,8 +22,10 @@
 #include "archiver/support/checksum.h"
 
 struct TBlockSlot {
-    std::vector<uint8_t> In;   // the stored bytes; deciphered in place
-    std::vector<uint8_t> Out;  // the inflated bytes
+    // Buffers of the pipeline's BufferSize bytes: In from reading on, Out while the
+    // block is decoded. Once decoded, the one that does not hold Data is taken back.
+    uint8_t* In = nullptr;   // the stored bytes; deciphered in place
+    uint8_t* Out = nullptr;  // the inflated bytes
     int32_t Stored = 0;        // |L| as read
     bool Compressed = false;
     uint32_t Check = 0;
@@ -45,7 +53,8 @@ public:
     // thread, one batch at a time per thread.
     using TDecoder = std::function<void(TBlockSlot* const* slots, size_t count, const TDecoded& decoded)>;
 
-    TBlockPipeline(size_t slots, size_t bufferSize);
+    // buffers: the pool, at least three (fewer are raised to three).
+    TBlockPipeline(size_t buffers, size_t bufferSize);
     ~TBlockPipeline();
     TBlockPipeline(const TBlockPipeline&) = delete;
     TBlockPipeline& operator=(const TBlockPipeline&) = delete;
@@ -75,14 +84,26 @@ private:
     enum class TState { Free, Read, Decoding, Done };
 
     void Work();
-    // Up to kBatch read slots, oldest first, claimed for decoding; lock held.
+    // Whether a block may be read now: a slot is free, and a buffer for its stored
+    // bytes with one left over for every block read and not yet being decoded (its
+    // inflated bytes), so that decoding never waits for a buffer; lock held.
+    bool HasRoom() const;
+    uint8_t* TakeBuffer();
+    void GiveBack(uint8_t*& buffer);
+    // A decoded slot keeps only the buffer its bytes are in; lock held.
+    void KeepData(TBlockSlot& slot);
+    // Up to kBatch read slots, oldest first, claimed for decoding with a buffer each
+    // for their inflated bytes; lock held.
     size_t ClaimRead(TBlockSlot** batch);
     // Decodes a claimed batch; each slot is Done as soon as it is decoded. Lock not held.
     void DecodeClaimed(TBlockSlot** batch, size_t count);
     // The caller decodes the oldest blocks read, if any; lock held on entry and exit.
     bool DecodeAsCaller(std::unique_lock<std::mutex>& lock);
-    // The oldest slot in use becomes free; lock held.
+    // The oldest slot in use becomes free, its buffers back in the pool; lock held.
     void FreeHead();
+    // Every slot free, every buffer in the pool; lock held, the worker out of the
+    // reader and the decoder.
+    void Clear();
     // Hands the slot given out last back; lock held.
     void ReleaseTaken();
     // Wakes the worker when it may read again; lock held.
@@ -91,12 +112,15 @@ private:
     void StopLocked(std::unique_lock<std::mutex>& lock);
 
     size_t bufferSize_;
+    std::vector<std::unique_ptr<uint8_t[]>> buffers_;
+    std::vector<uint8_t*> free_;  // buffers of the pool not held by a slot
     std::vector<TBlockSlot> slots_;
     std::vector<TState> states_;
     size_t head_ = 0;   // oldest slot in use
     size_t used_ = 0;   // slots in use
+    size_t waiting_ = 0;  // slots read and not yet claimed for decoding
     bool taken_ = false;  // the slot at head_ was handed out by Next
-    bool full_ = false;   // every slot was taken; reading waits for half of them
+    bool full_ = false;   // reading stopped for want of room; it waits for half the pool
     int64_t next_ = -1;   // End of the last block read: where a block read next follows on
 
     TReader reader_;

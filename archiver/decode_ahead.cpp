@@ -12,18 +12,20 @@
 namespace {
 
 // What the blocks in flight may hold, stored and decoded bytes together.
-constexpr size_t kAheadBudget = 2 * 1024 * 1024;
-constexpr size_t kMostSlots = 16;
+constexpr size_t kAheadBudget = 5 * 512 * 1024;
+constexpr size_t kMostBuffers = 40;
+// Two blocks in flight, one of them being decoded, and one more read.
+constexpr size_t kLeastBuffers = 4;
 
-// Blocks of capacity bytes in flight at once; fewer than two overlap nothing.
-size_t AheadSlots(size_t capacity) {
-    return capacity == 0 ? 0 : std::min(kMostSlots, kAheadBudget / (2 * capacity));
+// Buffers of capacity bytes for the blocks in flight.
+size_t AheadBuffers(size_t capacity) {
+    return capacity == 0 ? 0 : std::min(kMostBuffers, kAheadBudget / capacity);
 }
 
 }  // namespace
 
 bool TCustomExtractor::FitsAhead() const {
-    return AheadSlots(std::min(FReadBuffer.size(), FOutputBuffer.size())) >= 2;
+    return AheadBuffers(std::min(FReadBuffer.size(), FOutputBuffer.size())) >= kLeastBuffers;
 }
 
 bool TCustomExtractor::DecodeAhead() const {
@@ -40,7 +42,7 @@ TBlockPipeline& TCustomExtractor::Pipeline(size_t capacity) {
     if (!FPipeline || FPipeline->BufferSize() != capacity) {
         FPipeline.reset();
         FReadOnRunning = false;
-        FPipeline = std::make_unique<TBlockPipeline>(AheadSlots(capacity), capacity);
+        FPipeline = std::make_unique<TBlockPipeline>(AheadBuffers(capacity), capacity);
     }
     return *FPipeline;
 }
@@ -60,7 +62,7 @@ void TCustomExtractor::ReadAhead(TStream& Dest, int64_t& sum) {
         TBlockHead head;
         slot.Start = FArchiveStream->Position();
         try {
-            ReadBlock(slot.In.data(), capacity, head);
+            ReadBlock(slot.In, capacity, head);
         } catch (...) {
             slot.End = FArchiveStream->Position();
             throw;
@@ -72,15 +74,15 @@ void TCustomExtractor::ReadAhead(TStream& Dest, int64_t& sum) {
         readSum += static_cast<int64_t>(head.Stored) + kBlockHeadSize;
         return true;
     };
-    auto decoder = [this](TBlockSlot* const* slots, size_t count, const TBlockPipeline::TDecoded& decoded) {
+    auto decoder = [this, capacity](TBlockSlot* const* slots, size_t count, const TBlockPipeline::TDecoded& decoded) {
         const uint8_t* data[TBlockPipeline::kBatch] = {};
         int32_t sizes[TBlockPipeline::kBatch] = {};
         uint32_t values[TBlockPipeline::kBatch];
         std::fill(std::begin(values), std::end(values), 0xFFFFFFFFu);
         for (size_t i = 0; i < count; ++i) {
             try {
-                sizes[i] = DecipherBlock(slots[i]->In.data(), slots[i]->Stored);
-                data[i] = slots[i]->In.data();
+                sizes[i] = DecipherBlock(slots[i]->In, slots[i]->Stored);
+                data[i] = slots[i]->In;
             } catch (...) {
                 slots[i]->Error = std::current_exception();
             }
@@ -90,8 +92,8 @@ void TCustomExtractor::ReadAhead(TStream& Dest, int64_t& sum) {
             if (!slots[i]->Error) {
                 try {
                     TBlockHead head{slots[i]->Stored, slots[i]->Compressed, slots[i]->Check};
-                    FinishBlock(head, values[i], slots[i]->In.data(), sizes[i], slots[i]->Out.data(),
-                                slots[i]->Out.size(), slots[i]->Data, slots[i]->Length);
+                    FinishBlock(head, values[i], slots[i]->In, sizes[i], slots[i]->Out, capacity, slots[i]->Data,
+                                slots[i]->Length);
                 } catch (...) {
                     slots[i]->Error = std::current_exception();
                 }

@@ -101,7 +101,7 @@ void TCustomExtractor::StartReadOn(int64_t at, int64_t partLeft) {
                 cursor.StoppedAt = cursor.Position;
                 return false;
             }
-            view.ReadBuffer(slot.In.data(), stored);
+            view.ReadBuffer(slot.In, stored);
             slot.Start = cursor.Position;
             slot.End = cursor.Position + kBlockHeadSize + stored;
             slot.Stored = stored;
@@ -115,21 +115,21 @@ void TCustomExtractor::StartReadOn(int64_t at, int64_t partLeft) {
             return false;
         }
     };
-    auto decoder = [inflate = FReadOnInflater, room = FReadOnRoom](TBlockSlot* const* slots, size_t count,
+    auto decoder = [inflate = FReadOnInflater, room = FReadOnRoom, capacity](TBlockSlot* const* slots, size_t count,
                                                                    const TBlockPipeline::TDecoded& decoded) {
         const uint8_t* data[TBlockPipeline::kBatch] = {};
         int32_t sizes[TBlockPipeline::kBatch] = {};
         uint32_t values[TBlockPipeline::kBatch];
         std::fill(std::begin(values), std::end(values), 0xFFFFFFFFu);
         for (size_t i = 0; i < count; ++i) {
-            data[i] = slots[i]->In.data();
+            data[i] = slots[i]->In;
             sizes[i] = slots[i]->Stored;
         }
         BlockChecksums(count, data, sizes, values);
         for (size_t i = 0; i < count; ++i) {
             TBlockSlot& slot = *slots[i];
-            if (FinishBlockBytes(slot.Compressed, slot.Check, values[i], slot.In.data(), slot.Stored, slot.Out.data(),
-                                 slot.Out.size(), room, inflate, slot.Data, slot.Length) != TBlockFault::None)
+            if (FinishBlockBytes(slot.Compressed, slot.Check, values[i], slot.In, slot.Stored, slot.Out, capacity, room,
+                                 inflate, slot.Data, slot.Length) != TBlockFault::None)
                 slot.Error = NotDecodedHere();
             decoded(i);
         }

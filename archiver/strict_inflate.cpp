@@ -163,6 +163,15 @@ struct TMeanings {
 
 constexpr TMeanings kMeanings;
 
+// Every byte with its bits in the opposite order.
+constexpr std::array<uint8_t, 256> kReversedBytes = [] {
+    std::array<uint8_t, 256> reversed{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i)
+            if (b & (1u << i)) reversed[b] |= static_cast<uint8_t>(0x80u >> i);
+    return reversed;
+}();
+
 // How a code's lengths fill the space of codes.
 enum class TShape { Complete, Incomplete, Oversubscribed, Empty, SingleOfOne };
 
@@ -203,24 +212,21 @@ public:
         for (int s = 0; s < n; ++s)
             if (lengths[s] != 0) sorted_[offset[lengths[s]]++] = WithCodeLength(meanings[s], lengths[s]);
 
-        // Every entry is written below when the code is complete and no code is longer
-        // than one look; else the gaps and the heads of long codes must read as none.
-        int longest = 0;
-        for (int len = 1; len <= kMaxBits; ++len)
-            if (count[len] != 0) longest = len;
-        if (shape != TShape::Complete || longest > kTableBits) table_.fill(0);
+        // The table is built a length at a time, short codes first. The table of
+        // len - 1 bits is doubled into one of len bits (a code of fewer bits fills
+        // every entry that begins with its bits), then the codes of len bits are
+        // written at their bit-reversed values. A pattern that begins no code of up to
+        // kTableBits bits (a gap of an incomplete code, or the head of longer codes)
+        // keeps the none it started with.
+        table_[0] = 0;
+        table_[1] = 0;
         uint32_t code = 0;
-        std::array<uint32_t, kMaxBits + 1> next{};
-        for (int len = 1; len <= kMaxBits; ++len) {
+        for (int len = 1; len <= kTableBits; ++len) {
+            const uint32_t half = 1u << (len - 1);
+            if (len > 1) std::memcpy(&table_[half], &table_[0], half * sizeof(table_[0]));
             code = (code + count[len - 1]) << 1;
-            next[len] = code;
-        }
-        for (int s = 0; s < n; ++s) {
-            const int len = lengths[s];
-            if (len == 0 || len > kTableBits) continue;
-            const uint32_t reversed = Reverse(next[len]++, len);
-            const uint32_t entry = WithCodeLength(meanings[s], static_cast<uint32_t>(len));
-            for (uint32_t i = reversed; i < (1u << kTableBits); i += 1u << len) table_[i] = entry;
+            const uint32_t* entry = &sorted_[offset[len] - count[len]];
+            for (uint32_t k = 0; k < count[len]; ++k) table_[Reverse(code + k, len)] = entry[k];
         }
         return shape;
     }
@@ -241,10 +247,9 @@ public:
     }
 
 private:
+    // The len low bits of code, last first.
     static uint32_t Reverse(uint32_t code, int len) {
-        uint32_t reversed = 0;
-        for (int i = 0; i < len; ++i, code >>= 1) reversed = reversed << 1 | (code & 1);
-        return reversed;
+        return (uint32_t{kReversedBytes[code & 0xFF]} << 8 | kReversedBytes[(code >> 8) & 0xFF]) >> (16 - len);
     }
 
     // Bit by bit through the lengths, as the code is defined.

@@ -132,7 +132,11 @@ void TBlockPipeline::Work() {
             lock.unlock();
             bool got = false;
             bool failed = false;
+            // Nothing of the block this slot held before: its bytes may be in a buffer
+            // that another slot holds now.
             slot.Error = nullptr;
+            slot.Data = nullptr;
+            slot.Length = 0;
             try {
                 got = reader_(slot, first);
             } catch (...) {

@@ -119,9 +119,9 @@ void TBlockPipeline::Work() {
             wake_.wait(lock);
             continue;
         }
-        // Read while a slot is free: reading is a copy out of the archive stream's
-        // buffer, and blocks read are what the calling thread decodes while it
-        // would otherwise wait. Decode when every slot is taken.
+        // Read while the pool has room: reading is a copy out of the archive, and
+        // blocks read are what the calling thread decodes while it would otherwise
+        // wait. Decode when there is no room to read.
         if (canRead) {
             const size_t index = (head_ + used_) % slots_.size();
             TBlockSlot& slot = slots_[index];

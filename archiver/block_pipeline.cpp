@@ -112,8 +112,7 @@ void TBlockPipeline::Work() {
         // than decoding a small block.
         if (full_ && free_.size() >= buffers_.size() / 2) full_ = false;
         const bool canRead = running_ && HasRoom() && !full_;
-        bool anyRead = false;
-        for (size_t i = 0; i < used_ && !anyRead; ++i) anyRead = states_[(head_ + i) % slots_.size()] == TState::Read;
+        const bool anyRead = waiting_ > 0;
         if (quit_) return;
         if (!canRead && !anyRead) {
             wake_.wait(lock);

@@ -22,14 +22,6 @@ constexpr std::array<uint32_t, 256> kOffsetWords = MakeOffsetWords();
 static_assert(kOffsetWords[0] == 0x00000000u && kOffsetWords[4] == 0x77073096u && kOffsetWords[8] == 0xEE0E612Cu &&
               kOffsetWords[12] == 0x990951BAu);
 
-// The eight bytes at p as a little-endian word.
-inline uint64_t Load64(const uint8_t* p) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
 // The four bytes at p as a little-endian word.
 inline uint32_t Load32(const uint8_t* p) {
     uint32_t word;
@@ -59,11 +51,7 @@ uint32_t BlockChecksum(uint32_t value, const void* data, int32_t length) {
     if (data == nullptr || length <= 0) return value;
     const auto* p = static_cast<const uint8_t*>(data);
     const uint8_t* const end = p + length;
-    for (; end - p >= 8; p += 8) {
-        const uint64_t word = Load64(p);
-        value = FourSteps(value, static_cast<uint32_t>(word));
-        value = FourSteps(value, static_cast<uint32_t>(word >> 32));
-    }
+    for (; end - p >= 4; p += 4) value = FourSteps(value, Load32(p));
     while (p != end) value = Step(value ^ *p++);
     return value;
 }
@@ -72,9 +60,8 @@ namespace {
 
 // N independent values over n bytes each, in one loop: each step waits on its own
 // value only, so the lookups of the N blocks overlap where one block would wait on
-// every lookup.
-// Each block's bytes are folded in four at a time. The lanes are spelt out (no loop
-// over them) so that every value stays in a register.
+// every lookup. Each block's bytes are folded in four at a time; the lanes are spelt
+// out (no loop over them) so that every value stays in a register.
 template <size_t... K>
 void FoldSideBySide(std::index_sequence<K...>, const uint8_t* const* data, int32_t n, uint32_t* values) {
     uint32_t v[] = {values[K]...};

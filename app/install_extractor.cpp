@@ -180,7 +180,13 @@ private:
         SettleEntry();
         staged_.reset();
         TInstallTransaction* transaction = job_.Transaction;
-        if (transaction && EngineRefuses(entry.Name)) return;
+        const bool refused = EngineRefuses(entry.Name);
+        if (transaction && refused) return;
+        // The archive lies beside setup.exe, where anybody may have put it: a stored
+        // drive letter does not take a file out of the target folder (the engine's own
+        // rule would put it back on that drive).
+        if (!refused && entry.Name.size() >= 2 && entry.Name[1] == ':' && extractor_.Options().Contains(oRestorePath))
+            dest = AppendTrailingBackslash(job_.TargetFolder) + StoredFoldersWithoutDrive(entry.Name);
         const std::string folder = AppendTrailingBackslash(dest);
         if (transaction) transaction->MakeFolders(folder);
         if ((entry.Flags & efFolder) != 0) return;
@@ -313,9 +319,9 @@ std::vector<TPlannedFile> SurveyArchive(TExtractor& extractor, const TExtraction
     const std::string target = AppendTrailingBackslash(job.TargetFolder);
     extractor.OnEnumeration = [&files, &target](TComponent*, const TFileEntry& entry) {
         if ((entry.Flags & efFolder) != 0 || EngineRefuses(entry.Name)) return;
-        // Stored drives (rare) are counted on the target's drive.
-        const std::string name = entry.Name.size() > 2 && entry.Name[1] == ':' ? entry.Name.substr(3) : entry.Name;
-        files.push_back({target + name, entry.FileSizes.Size});
+        // Stored drives stay below the target, as in the copy.
+        files.push_back(
+            {target + StoredFoldersWithoutDrive(entry.Name) + ExtractFileName(entry.Name), entry.FileSizes.Size});
     };
     try {
         extractor.EnumerateFiles();

@@ -99,11 +99,8 @@ int RunExtract(const TCommandArgs& rawArgs) {
     TExistingNames existing;
     x.OnExtractFile = [&](TComponent*, const TFileEntry& entry, std::string& destPath, bool& accept) {
         // Entries stored with a drive letter stay below the target unless asked for.
-        if (!absolute && HasDrive(entry.Name) && x.Options().Contains(oRestorePath)) {
-            std::string folder = ExtractFilePath(entry.Name).substr(2);
-            while (!folder.empty() && folder[0] == '\\') folder.erase(0, 1);
-            destPath = target + folder;
-        }
+        if (!absolute && HasDrive(entry.Name) && x.Options().Contains(oRestorePath))
+            destPath = target + StoredFoldersWithoutDrive(entry.Name);
         if (action != raAsk || canAsk || (entry.Flags & efFolder)) return;
         const std::string folder = AppendTrailingBackslash(destPath);
         const std::string name = ExtractFileName(entry.Name);

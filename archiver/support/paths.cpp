@@ -42,6 +42,13 @@ std::string ExtractFileName(const std::string& fileName) {
     return i == std::string::npos ? fileName : fileName.substr(i + 1);
 }
 
+std::string StoredFoldersWithoutDrive(const std::string& storedName) {
+    std::string folders = ExtractFilePath(storedName);
+    if (folders.size() < 2 || folders[1] != ':') return folders;
+    const size_t start = folders.find_first_not_of('\\', 2);
+    return start == std::string::npos ? std::string() : folders.substr(start);
+}
+
 std::string ExtractFileExt(const std::string& fileName) {
     const size_t i = fileName.find_last_of(".\\:");
     if (i == std::string::npos || fileName[i] != '.') return {};

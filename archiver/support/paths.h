@@ -16,6 +16,10 @@ std::string ExtractFileDrive(const std::string& fileName);
 std::string ExtractFilePath(const std::string& fileName);
 // Everything after the last '\' or ':' (the whole text when there is none).
 std::string ExtractFileName(const std::string& fileName);
+// The folders of a stored name without the drive it may begin with (the letter, the
+// colon and the backslashes after them): "Data\x\" for "C:\Data\x\a.txt", "docs\"
+// for "docs\a.txt", "" for "C:a.txt".
+std::string StoredFoldersWithoutDrive(const std::string& storedName);
 // From the last '.' to the end, unless a '\' or ':' follows that '.'; else "".
 std::string ExtractFileExt(const std::string& fileName);
 

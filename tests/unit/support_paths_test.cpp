@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "archiver/support/paths.h"
 
@@ -42,6 +43,15 @@ TEST(SupportPaths, NameParts) {
         EXPECT_EQ(ExtractFileName(row.name), row.file);
         EXPECT_EQ(ExtractFileExt(row.name), row.ext);
     }
+}
+
+TEST(SupportPaths, StoredFoldersWithoutDrive) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"C:\\Data\\x\\a.txt", "Data\\x\\"}, {"C:\\\\Data\\a.txt", "Data\\"}, {"C:\\a.txt", ""},
+        {"C:a.txt", ""},                     {"C:sub\\a.txt", "sub\\"},           {"docs\\img\\a.png", "docs\\img\\"},
+        {"a.txt", ""},                       {"\\a.txt", "\\"},
+    };
+    for (const auto& [name, folders] : rows) EXPECT_EQ(StoredFoldersWithoutDrive(name), folders) << name;
 }
 
 TEST(SupportPaths, IsExecutableFile) {

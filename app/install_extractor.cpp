@@ -185,7 +185,7 @@ private:
         // The archive lies beside setup.exe, where anybody may have put it: a stored
         // drive letter does not take a file out of the target folder (the engine's own
         // rule would put it back on that drive).
-        if (!refused && entry.Name.size() >= 2 && entry.Name[1] == ':' && extractor_.Options().Contains(oRestorePath))
+        if (!refused && HasDrive(entry.Name) && extractor_.Options().Contains(oRestorePath))
             dest = AppendTrailingBackslash(job_.TargetFolder) + StoredFoldersWithoutDrive(entry.Name);
         const std::string folder = AppendTrailingBackslash(dest);
         if (transaction) transaction->MakeFolders(folder);

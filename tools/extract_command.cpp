@@ -50,8 +50,6 @@ const TRestoreOption kRestoreOptions[] = {
     {"--existing-only", raExistingOnly}, {"--update-existing", raUpdateExisting},
 };
 
-bool HasDrive(const std::string& name) { return name.size() >= 2 && name[1] == ':'; }
-
 // Makes the target folder and its missing parents; the engine reports what fails.
 void MakeFolders(const std::string& folder) {
     for (size_t i = 3; i <= folder.size(); ++i)

@@ -42,9 +42,11 @@ std::string ExtractFileName(const std::string& fileName) {
     return i == std::string::npos ? fileName : fileName.substr(i + 1);
 }
 
+bool HasDrive(const std::string& name) { return name.size() >= 2 && name[1] == ':'; }
+
 std::string StoredFoldersWithoutDrive(const std::string& storedName) {
     std::string folders = ExtractFilePath(storedName);
-    if (folders.size() < 2 || folders[1] != ':') return folders;
+    if (!HasDrive(folders)) return folders;
     const size_t start = folders.find_first_not_of('\\', 2);
     return start == std::string::npos ? std::string() : folders.substr(start);
 }

@@ -16,6 +16,8 @@ std::string ExtractFileDrive(const std::string& fileName);
 std::string ExtractFilePath(const std::string& fileName);
 // Everything after the last '\' or ':' (the whole text when there is none).
 std::string ExtractFileName(const std::string& fileName);
+// True when the name begins with a drive: a character and ':'.
+bool HasDrive(const std::string& name);
 // The folders of a stored name without the drive it may begin with (the letter, the
 // colon and the backslashes after them): "Data\x\" for "C:\Data\x\a.txt", "docs\"
 // for "docs\a.txt", "" for "C:a.txt".

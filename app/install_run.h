@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "app/run_outcome.h"
+#include "app/install/run_outcome.h"
 
 class TInstallTransaction;
 

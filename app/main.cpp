@@ -12,8 +12,8 @@
 #include "app/forms/application.h"
 #include "app/forms/message_dialog.h"
 #include "app/forms/trace.h"
-#include "app/install_messages.h"
-#include "app/install_transaction.h"
+#include "app/install/messages.h"
+#include "app/install/transaction.h"
 #include "app/setup_run.h"
 #include "app/wizard_form.h"
 

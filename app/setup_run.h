@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/run_log.h"
-#include "app/run_outcome.h"
+#include "app/install/run_log.h"
+#include "app/install/run_outcome.h"
 
 class TSetupRun {
 public:

@@ -10,14 +10,14 @@
 #include "app/busy_window.h"
 #include "app/executable_folder.h"
 #include "app/forms/shell_link.h"
-#include "app/install_extractor.h"
-#include "app/install_preflight.h"
+#include "app/install/extraction.h"
+#include "app/install/preflight.h"
 #include "app/install_run.h"
-#include "app/install_transaction.h"
+#include "app/install/transaction.h"
 #include "app/setup_run.h"
-#include "app/shortcuts.h"
+#include "app/install/shortcuts.h"
 #include "app/wizard_form.h"
-#include "app/system_error_text.h"
+#include "app/install/system_error_text.h"
 
 namespace {
 

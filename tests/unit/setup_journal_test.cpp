@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/journal_records.h"
+#include "app/install/journal_records.h"
 
 namespace {
 

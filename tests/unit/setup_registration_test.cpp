@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/run_log.h"
-#include "app/uninstall_registration.h"
+#include "app/install/run_log.h"
+#include "app/install/registration.h"
 
 namespace {
 

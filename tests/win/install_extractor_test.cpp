@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/install_extractor.h"
-#include "app/install_transaction.h"
+#include "app/install/extraction.h"
+#include "app/install/transaction.h"
 #include "archiver/extractor.h"
 #include "support/archive_bytes.h"
 #include "support/extractor_fixture.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/install_preflight.h"
+#include "app/install/preflight.h"
 #include "win/temp_folder.h"
 
 namespace {

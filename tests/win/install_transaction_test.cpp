@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/install_transaction.h"
+#include "app/install/transaction.h"
 #include "win/temp_folder.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "app/install_preflight.h"
+#include "app/install/preflight.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "app/journal_records.h"
+#include "app/install/journal_records.h"
 
 namespace {
 

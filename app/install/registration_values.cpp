@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/uninstall_registration.h"
+#include "app/install/registration.h"
 
 std::vector<TRegistrationValue> RegistrationValues(const TInstalledProduct& product) {
     std::vector<TRegistrationValue> values;

@@ -1,5 +1,5 @@
 // The Start-menu group: where it lies, emptying it, and its four shortcuts.
-#include "app/shortcuts.h"
+#include "app/install/shortcuts.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -8,7 +8,7 @@
 
 #include "app/forms/shell_link.h"
 #include "app/forms/trace.h"
-#include "app/install_transaction.h"
+#include "app/install/transaction.h"
 
 namespace {
 

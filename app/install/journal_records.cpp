@@ -1,4 +1,4 @@
-#include "app/journal_records.h"
+#include "app/install/journal_records.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "app/install_transaction.h"
+#include "app/install/transaction.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
 #include "app/forms/trace.h"
-#include "app/system_error_text.h"
+#include "app/install/system_error_text.h"
 
 namespace {
 

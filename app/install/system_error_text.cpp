@@ -1,4 +1,4 @@
-#include "app/system_error_text.h"
+#include "app/install/system_error_text.h"
 
 std::string SystemErrorText(DWORD error) {
     char buffer[512] = {};

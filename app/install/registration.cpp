@@ -1,6 +1,6 @@
-#include "app/uninstall_registration.h"
+#include "app/install/registration.h"
 
-#include "app/system_error_text.h"
+#include "app/install/system_error_text.h"
 
 #include <windows.h>
 

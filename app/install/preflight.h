@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/install_extractor.h"
+#include "app/install/extraction.h"
 
 struct TPreflightRefusal {
     // Room: the target folder cannot take the files; a path: the system cannot make it.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_outcome.h"
+#include "app/install/run_outcome.h"
 
 class TComponent;
 class TExtractor;

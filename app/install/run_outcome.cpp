@@ -1,4 +1,4 @@
-#include "app/run_outcome.h"
+#include "app/install/run_outcome.h"
 
 const char* ExitCodeMeaning(TExitCode code) {
     switch (code) {

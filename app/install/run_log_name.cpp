@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "app/run_log.h"
+#include "app/install/run_log.h"
 
 std::string DefaultLogFileName(int year, int month, int day, int hour, int minute, int second) {
     char name[80];

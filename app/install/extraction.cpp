@@ -1,9 +1,9 @@
-#include "app/install_extractor.h"
+#include "app/install/extraction.h"
 
 #include <exception>
 #include <utility>
 
-#include "app/install_transaction.h"
+#include "app/install/transaction.h"
 #include "archiver/extractor.h"
 #include "archiver/support/dialogs.h"
 #include "archiver/support/files.h"

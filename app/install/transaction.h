@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/journal_records.h"
+#include "app/install/journal_records.h"
 
 // A step of the installation that could not be taken; the run stops and is undone.
 class EInstallStep : public std::runtime_error {

@@ -1,5 +1,5 @@
-#include "app/run_log.h"
-#include "app/system_error_text.h"
+#include "app/install/run_log.h"
+#include "app/install/system_error_text.h"
 
 #include <windows.h>
 

@@ -216,10 +216,10 @@ std::vector<std::string> TSegmentWriter::Commit() {
         committed_ = true;
         return names;
     }
+    std::vector<std::unique_ptr<platform::TRemoveAtAbnormalExit>> named;
     try {
         for (auto& segment : segments_) {
-            ReplaceWriterFile(segment.Temp->Name(), segment.Name);
-            segment.Temp->Keep();
+            named.push_back(segment.Temp->MoveTo(segment.Name));
             names.push_back(segment.Name);
         }
     } catch (...) {

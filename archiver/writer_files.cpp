@@ -4,6 +4,7 @@
 #include <random>
 
 #include "archiver/archive_writer.h"
+#include "platform/exit_cleanup.h"
 #include "platform/files.h"
 
 namespace {
@@ -22,8 +23,10 @@ TWriterTempFile::TWriterTempFile(const std::string& folder, const std::string& p
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = folder + prefix + RandomHex() + suffix;
         try {
+            const platform::TExitCleanupHold hold;
             stream_ = std::make_unique<TFileStream>(name, fmCreateNew);
             name_ = name;
+            cleanup_ = std::make_unique<platform::TRemoveAtAbnormalExit>(name);
             return;
         } catch (const EFCreateError&) {
             // Taken, or the folder refuses; a few more names tell the two apart.
@@ -34,10 +37,17 @@ TWriterTempFile::TWriterTempFile(const std::string& folder, const std::string& p
 
 TWriterTempFile::~TWriterTempFile() {
     stream_.reset();
-    if (!keep_ && !name_.empty()) platform::DeleteFile(name_);
+    const platform::TExitCleanupHold hold;
+    if (!name_.empty()) platform::DeleteFile(name_);
+    cleanup_.reset();
 }
 
-void ReplaceWriterFile(const std::string& from, const std::string& to) {
-    if (!platform::RenameFile(from, to))
-        throw EArchiveWriter("Cannot write " + to + ": the finished archive could not take its name");
+std::unique_ptr<platform::TRemoveAtAbnormalExit> TWriterTempFile::MoveTo(const std::string& finalName) {
+    stream_.reset();
+    const platform::TExitCleanupHold hold;
+    if (!platform::RenameFile(name_, finalName))
+        throw EArchiveWriter("Cannot write " + finalName + ": the finished archive could not take its name");
+    name_.clear();
+    cleanup_.reset();
+    return std::make_unique<platform::TRemoveAtAbnormalExit>(finalName);
 }

@@ -1,11 +1,13 @@
 // Files the writer makes under names of its own: created exclusively so that nothing
 // that is already there - a file, or a link planted in a shared temporary folder - is
-// written through, and removed again unless the writer keeps them.
+// written through, and removed again unless they take their final names, also when
+// the program is interrupted (see platform/exit_cleanup.h).
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/exit_cleanup.h"
 #include "platform/stream.h"
 
 class TWriterTempFile {
@@ -14,7 +16,7 @@ public:
     // prefix + random hex digits + suffix; raises EArchiveWriter when no fresh name
     // can be created.
     TWriterTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix);
-    // Removes the file unless Keep was called.
+    // Removes the file unless it was moved to its final name.
     ~TWriterTempFile();
     TWriterTempFile(const TWriterTempFile&) = delete;
     TWriterTempFile& operator=(const TWriterTempFile&) = delete;
@@ -23,15 +25,14 @@ public:
     // The stream the file was created with; null after Close.
     TFileStream* Stream() { return stream_.get(); }
     void Close() { stream_.reset(); }
-    // The file stays when this object goes.
-    void Keep() { keep_ = true; }
+    // Puts the file in the place of finalName, replacing a file of that name; raises
+    // EArchiveWriter when the system refuses. finalName stays among the files an
+    // interruption removes for as long as the result lives: a split archive whose
+    // other segments have not taken their names yet is no archive.
+    std::unique_ptr<platform::TRemoveAtAbnormalExit> MoveTo(const std::string& finalName);
 
 private:
     std::string name_;
     std::unique_ptr<TFileStream> stream_;
-    bool keep_ = false;
+    std::unique_ptr<platform::TRemoveAtAbnormalExit> cleanup_;
 };
-
-// Puts the file from in the place of to, replacing a file of that name; raises
-// EArchiveWriter when the system refuses.
-void ReplaceWriterFile(const std::string& from, const std::string& to);

@@ -1,8 +1,9 @@
-// Files that must not outlive the process, such as a temporary file of deciphered data.
-// Unwinding removes them in the normal way; this also removes them when the process is
-// ended by a signal that would otherwise end it on the spot (interrupt, termination,
-// hang-up, quit). A signal that nothing can catch (a kill) still leaves them; so does
-// Windows, whose console events arrive while the file is open and cannot be deleted.
+// Files that must not outlive the process: a temporary file of deciphered data, an
+// archive or an extracted file still being written under a name of its own. Unwinding
+// removes them in the normal way. A program that calls CleanUpOnTerminationSignals at
+// its start also has them removed when it is interrupted, terminated, hung up or quit
+// (POSIX signals; console Ctrl-C, Ctrl-Break and closing on Windows). A kill that
+// nothing can catch still leaves them, under names that never pass for a finished file.
 #pragma once
 
 #include <string>
@@ -13,6 +14,11 @@ class TRemoveAtAbnormalExit {
 public:
     // path is a Windows-style path.
     explicit TRemoveAtAbnormalExit(const std::string& path);
+#ifndef _WIN32
+    // The file name in the folder open as dirFd (the descriptor is duplicated): a
+    // folder renamed or replaced meanwhile does not send the removal elsewhere.
+    TRemoveAtAbnormalExit(int dirFd, const std::string& nativeName);
+#endif
     ~TRemoveAtAbnormalExit();
     TRemoveAtAbnormalExit(const TRemoveAtAbnormalExit&) = delete;
     TRemoveAtAbnormalExit& operator=(const TRemoveAtAbnormalExit&) = delete;
@@ -20,5 +26,32 @@ public:
 private:
     int slot_ = -1;
 };
+
+// Held while a file is created and registered, or renamed and forgotten: the removal
+// on a signal sees both steps or neither, never a file made but not yet known, nor a
+// name that was given to the finished file a moment ago. Nests.
+class TExitCleanupHold {
+public:
+    TExitCleanupHold();
+    ~TExitCleanupHold();
+    TExitCleanupHold(const TExitCleanupHold&) = delete;
+    TExitCleanupHold& operator=(const TExitCleanupHold&) = delete;
+};
+
+// Call first thing in main, before any other thread starts. POSIX: SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT (those the process does not ignore) are taken by a thread of
+// their own, which removes the registered files and then ends the process as the
+// signal would have. Windows: the first Ctrl-C or Ctrl-Break asks the running
+// operation to stop (StopRequested) so that unwinding removes what it made; closing
+// the console, or a second Ctrl-C, removes what can be removed and ends the process.
+void CleanUpOnTerminationSignals();
+
+// True once the user asked the program to stop (Windows console events); never on
+// POSIX, where the signal ends the process itself.
+bool StopRequested();
+
+// The operation that checked StopRequested has unwound: the console handler waiting
+// for it may let the process end.
+void StopCompleted();
 
 }  // namespace platform

@@ -13,6 +13,8 @@
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// Stopped by Ctrl-C where that is no signal (Windows), as a shell reports an interrupt.
+constexpr int kExitInterrupted = 130;
 
 // Bad usage: the tool shows the text and a hint to --help, and exits with 2.
 class EUsage : public Exception {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/exit_cleanup.h"
 #include "platform/locale_text.h"
 #include "platform/system.h"
 #include "tools/cli.h"
@@ -49,6 +50,8 @@ bool NameLostCharacters(const std::exception& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: an interrupted run leaves nothing half made.
+    platform::CleanUpOnTerminationSignals();
     const platform::TAnsiConsoleScope console;
     platform::SettleLocalTimeZone();
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -74,7 +77,10 @@ int main(int argc, char** argv) {
                          command.Name);
             return kExitUsage;
         } catch (const EAbort&) {
-            return kExitFailure;
+            if (!platform::StopRequested()) return kExitFailure;
+            std::fprintf(stderr, "archiver %s: interrupted; nothing half made is left\n", command.Name);
+            platform::StopCompleted();
+            return kExitInterrupted;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "archiver %s: %s\n", command.Name, Shown(e.what()).c_str());
             if (NameLostCharacters(e))

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/exceptions.h"
+#include "platform/exit_cleanup.h"
 #include "tools/cli.h"
 
 namespace {
@@ -39,6 +41,9 @@ TProgressBar::TProgressBar(std::string label)
 TProgressBar::~TProgressBar() { Finish(); }
 
 void TProgressBar::Update(int64_t done, int64_t total) {
+    // Every command reports here after each block: where Ctrl-C is no signal that
+    // ends the process (Windows), this is where the operation stops and unwinds.
+    if (platform::StopRequested()) throw EAbort();
     if (!enabled_) return;
     const auto now = std::chrono::steady_clock::now();
     if (drawn_ && now - lastDraw_ < kRedrawInterval && done < total) return;

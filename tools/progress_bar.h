@@ -13,6 +13,7 @@ public:
     TProgressBar(const TProgressBar&) = delete;
     TProgressBar& operator=(const TProgressBar&) = delete;
 
+    // Raises EAbort when the user asked the program to stop (platform::StopRequested).
     void Update(int64_t done, int64_t total);
     // Clears the line so that the command's own output starts on a clean line.
     void Finish();

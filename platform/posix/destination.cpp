@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/exit_cleanup.h"
 #include "platform/locale_text.h"
 #include "platform/posix/dos_time.h"
 #include "platform/posix/file_handle.h"
@@ -93,6 +95,8 @@ void MakeNativePath(const std::string& native) {
 
 struct TDestinationFolder::Impl {
     Fd dir;
+    // Files written aside, removed should the process be interrupted.
+    std::map<std::string, std::unique_ptr<TRemoveAtAbnormalExit>> aside;
 };
 
 TNodeInfo InspectNode(const std::string& path) {
@@ -204,11 +208,13 @@ std::unique_ptr<TFileStream> TDestinationFolder::CreateTemporary(const std::stri
     for (int attempt = 0; attempt < 100; ++attempt) {
         char text[32];
         std::snprintf(text, sizeof text, ".~%08x.tmp", static_cast<unsigned>(generator()));
+        const TExitCleanupHold hold;
         const int fd = ::openat(impl_->dir.get(), text, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             break;
         }
+        impl_->aside[text] = std::make_unique<TRemoveAtAbnormalExit>(impl_->dir.get(), text);
         auto handle = std::make_unique<TFileStream::Impl>();
         handle->fd = fd;
         tempName = text;
@@ -250,34 +256,12 @@ bool TDestinationFolder::SetFinalAttributes(TFileStream& stream, uint32_t attrib
     return ::fchmod(stream.PortHandle().fd, FinalMode(attributes, replaced)) == 0;
 }
 
-std::unique_ptr<TFileStream> TDestinationFolder::CreateInPlace(const std::string& name, uint32_t attributes) {
-    const std::string native = NativeName(name);
-    if (native.empty()) return nullptr;
-    const mode_t mode = FinalMode(attributes, TNodeInfo{});
-    // O_EXCL with O_NOFOLLOW: a link, FIFO or file put at the name since it was
-    // looked at makes this fail, and the file is then written aside instead.
-    Fd fd(::openat(impl_->dir.get(), native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (fd.get() < 0) return nullptr;
-    // The umask takes bits away from what open asks for; only a umask that takes the
-    // owner's own write bit leaves anything to put right.
-    if ((mode & ~DefaultFileMode() & 0777) != 0 && ::fchmod(fd.get(), mode) != 0) {
-        ::unlinkat(impl_->dir.get(), native.c_str(), 0);
-        return nullptr;
-    }
-    auto handle = std::make_unique<TFileStream::Impl>();
-    handle->fd = fd.release();
-    return std::make_unique<TFileStream>(path_ + name, std::move(handle));
-}
+// Every file is written aside and renamed into place when complete: a file cut short
+// by a kill, which nothing can clean up, must never stand under the name it was to
+// take, where a later run with --skip or --update would keep it for finished.
+std::unique_ptr<TFileStream> TDestinationFolder::CreateInPlace(const std::string&, uint32_t) { return nullptr; }
 
-void TDestinationFolder::RemoveInPlace(const std::string& name, TFileStream& stream) noexcept {
-    const std::string native = NativeName(name);
-    struct stat ours {};
-    struct stat there {};
-    if (native.empty() || ::fstat(stream.PortHandle().fd, &ours) != 0 ||
-        ::fstatat(impl_->dir.get(), native.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    if (ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) ::unlinkat(impl_->dir.get(), native.c_str(), 0);
-}
+void TDestinationFolder::RemoveInPlace(const std::string&, TFileStream&) noexcept {}
 
 bool TDestinationFolder::Replace(const std::string& tempName, const std::string& name, std::string& reason) {
     const std::string native = NativeName(name);
@@ -286,13 +270,19 @@ bool TDestinationFolder::Replace(const std::string& tempName, const std::string&
         return false;
     }
     // rename replaces a file or a link at the name itself and follows neither.
-    if (::renameat(impl_->dir.get(), tempName.c_str(), impl_->dir.get(), native.c_str()) == 0) return true;
+    const TExitCleanupHold hold;
+    if (::renameat(impl_->dir.get(), tempName.c_str(), impl_->dir.get(), native.c_str()) == 0) {
+        impl_->aside.erase(tempName);
+        return true;
+    }
     reason = std::strerror(errno);
     return false;
 }
 
 void TDestinationFolder::Remove(const std::string& tempName) noexcept {
+    const TExitCleanupHold hold;
     ::unlinkat(impl_->dir.get(), tempName.c_str(), 0);
+    impl_->aside.erase(tempName);
 }
 
 }  // namespace platform

@@ -1,74 +1,114 @@
 #include "platform/exit_cleanup.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <climits>
-#include <cstring>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/drive_map.h"
 
 namespace platform {
 namespace {
 
-constexpr int kSlots = 16;
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Read by the signal handler: a slot's path is complete before it is marked used.
-struct Slot {
-    std::atomic<bool> used{false};
-    char path[PATH_MAX];
+struct Entry {
+    bool used = false;
+    int dirFd = AT_FDCWD;  // owned when not AT_FDCWD
+    std::string name;      // native; relative to dirFd
 };
-Slot g_slots[kSlots];
-std::mutex g_lock;
-bool g_installed = false;
 
-void RemoveAndDie(int signal) {
-    for (Slot& slot : g_slots)
-        if (slot.used.load()) ::unlink(slot.path);
-    // Ended as the signal would have ended it, for whoever waits for the process.
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
+// The signals are taken by an ordinary thread (sigwait), not by a handler that could
+// interrupt a thread half-way through changing this list: a plain lock is enough.
+std::recursive_mutex& Lock() {
+    // Never destroyed: the watcher may still need it while static objects go.
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
 }
 
-// Only where nobody else handles the signal: a host program's own handler stays.
-void InstallHandlers() {
-    for (const int signal : kSignals) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = RemoveAndDie;
-        sigemptyset(&action.sa_mask);
-        for (const int other : kSignals) sigaddset(&action.sa_mask, other);
-        ::sigaction(signal, &action, nullptr);
-    }
+std::vector<Entry>& Entries() {
+    static auto* entries = new std::vector<Entry>;
+    return *entries;
+}
+
+int Add(int dirFd, std::string name) {
+    const std::lock_guard<std::recursive_mutex> guard(Lock());
+    auto& entries = Entries();
+    size_t slot = 0;
+    while (slot < entries.size() && entries[slot].used) ++slot;
+    if (slot == entries.size()) entries.emplace_back();
+    entries[slot] = Entry{true, dirFd, std::move(name)};
+    return static_cast<int>(slot);
+}
+
+[[noreturn]] void RemoveAndDie(int signal) {
+    // Never released: nothing new is made or renamed while the process ends.
+    Lock().lock();
+    for (const Entry& entry : Entries())
+        if (entry.used) ::unlinkat(entry.dirFd, entry.name.c_str(), 0);
+    // Ended as the signal would have ended it, for whoever waits for the process.
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
 }
 
 }  // namespace
 
 TRemoveAtAbnormalExit::TRemoveAtAbnormalExit(const std::string& path) {
-    const std::string native = ToNativePath(path);
-    if (native.empty() || native.size() >= PATH_MAX) return;
-    std::lock_guard<std::mutex> guard(g_lock);
-    for (int i = 0; i < kSlots; ++i) {
-        if (g_slots[i].used.load()) continue;
-        std::memcpy(g_slots[i].path, native.c_str(), native.size() + 1);
-        g_slots[i].used.store(true);
-        slot_ = i;
-        break;
-    }
-    if (slot_ >= 0 && !g_installed) {
-        InstallHandlers();
-        g_installed = true;
-    }
+    std::string native = ToNativePath(path);
+    if (!native.empty()) slot_ = Add(AT_FDCWD, std::move(native));
+}
+
+TRemoveAtAbnormalExit::TRemoveAtAbnormalExit(int dirFd, const std::string& nativeName) {
+    const int own = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (own >= 0) slot_ = Add(own, nativeName);
 }
 
 TRemoveAtAbnormalExit::~TRemoveAtAbnormalExit() {
     if (slot_ < 0) return;
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_slots[slot_].used.store(false);
+    const std::lock_guard<std::recursive_mutex> guard(Lock());
+    Entry& entry = Entries()[static_cast<size_t>(slot_)];
+    if (entry.dirFd != AT_FDCWD) ::close(entry.dirFd);
+    entry = Entry{};
 }
+
+TExitCleanupHold::TExitCleanupHold() { Lock().lock(); }
+
+TExitCleanupHold::~TExitCleanupHold() { Lock().unlock(); }
+
+void CleanUpOnTerminationSignals() {
+    sigset_t watched;
+    sigemptyset(&watched);
+    bool any = false;
+    for (const int signal : kSignals) {
+        // A signal the process was started to ignore (nohup, a background job of a
+        // script) stays ignored; one a host handles itself stays its own.
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        sigaddset(&watched, signal);
+        any = true;
+    }
+    if (!any) return;
+    // Threads started from here on inherit the mask: only the watcher takes them.
+    ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
+    std::thread([watched] {
+        int signal = 0;
+        while (::sigwait(&watched, &signal) != 0) {
+        }
+        RemoveAndDie(signal);
+    }).detach();
+}
+
+bool StopRequested() { return false; }
+
+void StopCompleted() {}
 
 }  // namespace platform

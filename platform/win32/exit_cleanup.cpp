@@ -1,10 +1,91 @@
 #include "platform/exit_cleanup.h"
 
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 namespace platform {
+namespace {
 
-// Windows delivers no signal that could remove a file that is still open.
-TRemoveAtAbnormalExit::TRemoveAtAbnormalExit(const std::string&) {}
+struct Entry {
+    bool used = false;
+    std::string path;
+};
 
-TRemoveAtAbnormalExit::~TRemoveAtAbnormalExit() = default;
+// Never destroyed: the console handler's thread may still need them while static
+// objects go.
+std::recursive_mutex& Lock() {
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+
+std::vector<Entry>& Entries() {
+    static auto* entries = new std::vector<Entry>;
+    return *entries;
+}
+
+std::atomic<bool> g_stop{false};
+HANDLE g_unwound = nullptr;
+
+bool AnyRegistered() {
+    const std::lock_guard<std::recursive_mutex> guard(Lock());
+    for (const Entry& entry : Entries())
+        if (entry.used) return true;
+    return false;
+}
+
+// Runs on a thread of its own that the system starts for the event. A file that is
+// still open cannot be deleted on Windows: the operation itself has to unwind, so the
+// first Ctrl-C only asks it to stop at its next step.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    const bool first = !g_stop.exchange(true);
+    const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    // Nothing half made: end at once, as without this handler.
+    if (!AnyRegistered()) return FALSE;
+    if (interrupt && first) return TRUE;
+    // Closing, logging off, shutting down, or Ctrl-C again while the operation did
+    // not stop: a moment for it to unwind (the system allows some seconds), then
+    // away with whatever can go.
+    if (first && g_unwound) WaitForSingleObject(g_unwound, 3000);
+    Lock().lock();
+    for (const Entry& entry : Entries())
+        if (entry.used) DeleteFileA(entry.path.c_str());
+    return FALSE;
+}
+
+}  // namespace
+
+TRemoveAtAbnormalExit::TRemoveAtAbnormalExit(const std::string& path) {
+    const std::lock_guard<std::recursive_mutex> guard(Lock());
+    auto& entries = Entries();
+    size_t slot = 0;
+    while (slot < entries.size() && entries[slot].used) ++slot;
+    if (slot == entries.size()) entries.emplace_back();
+    entries[slot] = Entry{true, path};
+    slot_ = static_cast<int>(slot);
+}
+
+TRemoveAtAbnormalExit::~TRemoveAtAbnormalExit() {
+    if (slot_ < 0) return;
+    const std::lock_guard<std::recursive_mutex> guard(Lock());
+    Entries()[static_cast<size_t>(slot_)] = Entry{};
+}
+
+TExitCleanupHold::TExitCleanupHold() { Lock().lock(); }
+
+TExitCleanupHold::~TExitCleanupHold() { Lock().unlock(); }
+
+void CleanUpOnTerminationSignals() {
+    if (!g_unwound) g_unwound = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+bool StopRequested() { return g_stop.load(); }
+
+void StopCompleted() {
+    if (g_unwound) SetEvent(g_unwound);
+}
 
 }  // namespace platform

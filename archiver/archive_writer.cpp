@@ -19,6 +19,7 @@
 #include "crypto/blowfish.h"
 #include "crypto/secure_wipe.h"
 #include "platform/files.h"
+#include "platform/source_node.h"
 #include "platform/stream.h"
 
 namespace {
@@ -41,9 +42,9 @@ void CheckOptions(const std::string& archiveName, const TWriterOptions& o) {
     if (o.SegmentSize < 0) throw EArchiveWriter("The segment size must not be negative");
     if (!o.SfxStub.empty() && !IsExecutableFile(archiveName))
         throw EArchiveWriter("A self-extracting archive must be named with the extension .exe, else readers do not "
-                             "look for it behind the stub: " + archiveName);
+                             "look for it behind the stub: " + platform::ShownPath(archiveName));
     if (!o.SfxStub.empty() && SamePath(o.SfxStub, archiveName))
-        throw EArchiveWriter("The stub cannot be the archive itself: " + archiveName);
+        throw EArchiveWriter("The stub cannot be the archive itself: " + platform::ShownPath(archiveName));
 }
 
 int32_t RandomArchiveId() {
@@ -181,7 +182,7 @@ void WriteItems(TSegmentWriter& out, const std::vector<TWriterItem>& items, TPar
             if (encoder.Full()) WriteOldest(out, items, encoder, progress);
             tag.Plain = std::min(remaining, blockSize);
             if (in.Read(encoder.NextInput(), tag.Plain) != tag.Plain)
-                throw EArchiveWriter(item.SourcePath + " became shorter while it was being packed");
+                throw EArchiveWriter(platform::ShownPath(item.SourcePath) + " became shorter while it was being packed");
             remaining -= tag.Plain;
             tag.Last = remaining == 0;
             encoder.Submit(tag);
@@ -225,8 +226,10 @@ TWriterResult WriteArchive(const std::string& archiveName, const std::vector<std
     CheckOptions(archiveName, options);
     const TArchiveOwnFiles ownFiles(archiveName);
     for (const auto& input : inputs)
-        if (ownFiles(input)) throw EArchiveWriter("The archive cannot hold itself: " + input);
-    std::vector<TWriterItem> items = CollectInputs(inputs, ownFiles);
+        if (ownFiles(input)) throw EArchiveWriter("The archive cannot hold itself: " + platform::ShownPath(input));
+    std::vector<TWriterItem> items = CollectInputs(inputs, ownFiles, options.Exclude);
+    const auto executables =
+        static_cast<int32_t>(std::count_if(items.begin(), items.end(), [](const auto& i) { return i.Executable; }));
 
     std::unique_ptr<TSfxStub> stub;
     if (!options.SfxStub.empty()) stub = std::make_unique<TSfxStub>(options.SfxStub);
@@ -285,5 +288,6 @@ TWriterResult WriteArchive(const std::string& archiveName, const std::vector<std
     result.FileCount = out.Totals().Archive.FileCount;
     result.Size = static_cast<int64_t>(out.Totals().Archive.Size);
     result.StoredSize = static_cast<int64_t>(out.Totals().Archive.StoredSize);
+    result.ExecutablesStored = executables;
     return result;
 }

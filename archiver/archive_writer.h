@@ -33,6 +33,15 @@ public:
     int32_t FittingBlockSize;
 };
 
+// Inputs that cannot be stored, each named with its reason (one line each in the
+// text, Problems holds them apart); nothing is written.
+class EUnstorableInputs : public EArchiveWriter {
+public:
+    explicit EUnstorableInputs(std::vector<std::string> problems);
+    const char* ClassName() const noexcept override { return "EUnstorableInputs"; }
+    std::vector<std::string> Problems;
+};
+
 constexpr int32_t kMinBlockSize = 1024;
 constexpr int32_t kMaxBlockSize = kLargestBlockSize;
 constexpr int32_t kDefaultBlockSize = 65536;
@@ -57,6 +66,8 @@ struct TWriterOptions {
     // Threads that compress; 0 takes one per processor. The archive is the same
     // whatever the number.
     int Threads = 0;
+    // Patterns of files and folders to pass over (CollectInputs, writer_inputs.h).
+    std::vector<std::string> Exclude;
 };
 
 // Bytes of input processed so far and the total expected; the total may grow once
@@ -68,6 +79,9 @@ struct TWriterResult {
     int32_t FileCount = 0;                  // entries: files and folders
     int64_t Size = 0;                       // bytes of the files packed
     int64_t StoredSize = 0;                 // bytes of records' data blocks
+    // Files that could be run where they came from: the format keeps no such bit,
+    // so they come out of the archive as plain files.
+    int32_t ExecutablesStored = 0;
 };
 
 // Packs the given files and folders (Windows-style paths) into ArchiveName. A folder

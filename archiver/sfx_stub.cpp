@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archiver/archive_writer.h"
+#include "platform/source_node.h"
 
 namespace {
 
@@ -13,23 +14,25 @@ constexpr int64_t kMaxStubSize = 16 * 1024 * 1024;
 }  // namespace
 
 TSfxStub::TSfxStub(const std::string& fileName) : fileName_(fileName) {
+    const std::string shown = platform::ShownPath(fileName);
     try {
         TFileStream in(fileName, fmOpenRead | fmShareDenyWrite);
         const int64_t size = in.Size();
-        if (size > kMaxStubSize) throw EArchiveWriter("The stub " + fileName + " is larger than 16 MiB");
+        if (size > kMaxStubSize) throw EArchiveWriter("The stub " + shown + " is larger than 16 MiB");
         bytes_.resize(static_cast<size_t>(size));
         if (size > 0) in.ReadBuffer(bytes_.data(), static_cast<int32_t>(size));
     } catch (const EArchiveWriter&) {
         throw;
     } catch (const Exception& e) {
-        throw EArchiveWriter("Cannot read the stub " + fileName + ": " + e.Message());
+        std::string reason = platform::ReadFailureReason(fileName);
+        throw EArchiveWriter("Cannot read the stub " + shown + ": " + (reason.empty() ? e.Message() : reason));
     }
     if (bytes_.size() < 2 || bytes_[0] != 'M' || bytes_[1] != 'Z')
-        throw EArchiveWriter("The stub " + fileName + " is not a Windows executable");
+        throw EArchiveWriter("The stub " + shown + " is not a Windows executable");
     codeSize_ = Find("SFXCodeSize");
     tagInfoSize_ = Find("TagInfoSize");
     if (codeSize_.empty() || tagInfoSize_.empty())
-        throw EArchiveWriter("The stub " + fileName +
+        throw EArchiveWriter("The stub " + shown +
                              " does not reserve the version strings SFXCodeSize and TagInfoSize (decimal digits such "
                              "as \"0000000000\") that tell a reader where the archive begins");
     // The archive follows the stub directly: no tag block.

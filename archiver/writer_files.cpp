@@ -6,6 +6,7 @@
 #include "archiver/archive_writer.h"
 #include "platform/exit_cleanup.h"
 #include "platform/files.h"
+#include "platform/source_node.h"
 
 namespace {
 
@@ -32,7 +33,10 @@ TWriterTempFile::TWriterTempFile(const std::string& folder, const std::string& p
             // Taken, or the folder refuses; a few more names tell the two apart.
         }
     }
-    throw EArchiveWriter("Cannot create a temporary file in " + (folder.empty() ? std::string(".") : folder));
+    const std::string reason = platform::CreateFailureReason(folder.empty() ? std::string(".") : folder);
+    throw EArchiveWriter("Cannot create a temporary file in " +
+                         (folder.empty() ? std::string(".") : platform::ShownPath(folder)) +
+                         (reason.empty() ? std::string() : ": " + reason));
 }
 
 TWriterTempFile::~TWriterTempFile() {
@@ -46,7 +50,8 @@ std::unique_ptr<platform::TRemoveAtAbnormalExit> TWriterTempFile::MoveTo(const s
     stream_.reset();
     const platform::TExitCleanupHold hold;
     if (!platform::RenameFile(name_, finalName))
-        throw EArchiveWriter("Cannot write " + finalName + ": the finished archive could not take its name");
+        throw EArchiveWriter("Cannot write " + platform::ShownPath(finalName) +
+                             ": the finished archive could not take its name");
     name_.clear();
     cleanup_.reset();
     return std::make_unique<platform::TRemoveAtAbnormalExit>(finalName);

@@ -9,6 +9,7 @@
 #include "platform/drive_map.h"
 #include "platform/files.h"
 #include "platform/locale_text.h"
+#include "platform/source_node.h"
 #include "platform/stream.h"
 #include "platform/system.h"
 
@@ -19,7 +20,7 @@
 #endif
 
 TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
-                      const std::set<std::string>& flagOptions) {
+                      const std::set<std::string>& flagOptions, const std::set<std::string>& listOptions) {
     TParsedArgs parsed;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -39,6 +40,14 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
             inlineValue = true;
+        }
+        if (listOptions.count(name)) {
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) throw EUsage(name + " needs a value");
+                value = args[++i];
+            }
+            parsed.Lists[name].push_back(value);
+            continue;
         }
         if (parsed.Has(name)) throw EUsage(name + " is given more than once");
         if (valueOptions.count(name)) {
@@ -62,9 +71,9 @@ const char* const kCodePageHelp =
     "                     default the one Windows uses for this locale\n";
 
 TParsedArgs ParseCommandLine(const std::vector<std::string>& args, std::set<std::string> valueOptions,
-                             const std::set<std::string>& flagOptions) {
+                             const std::set<std::string>& flagOptions, const std::set<std::string>& listOptions) {
     valueOptions.insert("--code-page");
-    TParsedArgs parsed = ParseArgs(args, valueOptions, flagOptions);
+    TParsedArgs parsed = ParseArgs(args, valueOptions, flagOptions, listOptions);
     if (parsed.Values.count("--code-page")) {
         const auto codePage = static_cast<uint32_t>(ParseNumber(parsed.Values["--code-page"], "--code-page", 1, 65535));
         if (!platform::SetAnsiCodePage(codePage)) {
@@ -83,6 +92,12 @@ TParsedArgs ParseCommandLine(const std::vector<std::string>& args, std::set<std:
         if (!platform::LocaleTextToAnsi(arg, ansi)) throw Exception("The argument " + platform::ToAnsiText(arg) + lacks);
         arg.swap(ansi);
     }
+    for (auto& [name, values] : parsed.Lists)
+        for (auto& value : values) {
+            std::string ansi;
+            if (!platform::LocaleTextToAnsi(value, ansi)) throw Exception("The value of " + name + lacks);
+            value.swap(ansi);
+        }
     for (auto& [name, value] : parsed.Values) {
         const bool secret = name == "--key";
         std::string ansi;
@@ -99,6 +114,8 @@ TParsedArgs ParseCommandLine(const std::vector<std::string>& args, std::set<std:
 }
 
 std::string Shown(const std::string& text) { return platform::ToLocaleText(text); }
+
+std::string ShownError(const std::string& text) { return Shown(platform::ShownPathsIn(text)); }
 
 int64_t ParseNumber(const std::string& text, const std::string& option, int64_t low, int64_t high) {
     size_t digits = 0;
@@ -182,16 +199,7 @@ std::string EnginePath(const std::string& argument) {
 #endif
 }
 
-std::string DisplayPath(const std::string& enginePath) {
-#ifdef _WIN32
-    return enginePath;
-#else
-    const std::string native = platform::ToNativePath(enginePath);
-    if (native.empty()) return enginePath;
-    std::string ansi;
-    return platform::LocaleTextToAnsi(native, ansi) ? ansi : platform::ToAnsiText(native);
-#endif
-}
+std::string DisplayPath(const std::string& enginePath) { return platform::ShownPath(enginePath); }
 
 std::string ReadKeyFile(const std::string& path) {
     std::string content;

@@ -27,14 +27,15 @@ struct TParsedArgs {
     std::vector<std::string> Positional;
     std::map<std::string, std::string> Values;  // "--name" -> value
     std::set<std::string> Flags;                // "--name"
-    bool Has(const std::string& name) const { return Values.count(name) || Flags.count(name); }
+    std::map<std::string, std::vector<std::string>> Lists;  // "--name" given any number of times
+    bool Has(const std::string& name) const { return Values.count(name) || Flags.count(name) || Lists.count(name); }
 };
 
 // Options take the forms "--name VALUE", "--name=VALUE" and "--flag"; "--" ends the
 // options. An option that is neither a value option nor a flag, a missing value or
-// an option given twice raises EUsage.
+// an option given twice raises EUsage; list options may come any number of times.
 TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
-                      const std::set<std::string>& flagOptions);
+                      const std::set<std::string>& flagOptions, const std::set<std::string>& listOptions = {});
 
 // ParseArgs for a command's own options plus --code-page N, which every command
 // takes. The code page becomes the ANSI code page, and then the positional arguments
@@ -42,7 +43,7 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::
 // the tool holds texts as the engine does. An argument with a character that the code
 // page lacks raises Exception; a code page this system cannot use raises EUsage.
 TParsedArgs ParseCommandLine(const std::vector<std::string>& args, std::set<std::string> valueOptions,
-                             const std::set<std::string>& flagOptions);
+                             const std::set<std::string>& flagOptions, const std::set<std::string>& listOptions = {});
 
 // The help lines of --code-page.
 extern const char* const kCodePageHelp;
@@ -50,6 +51,8 @@ extern const char* const kCodePageHelp;
 // A text in the ANSI code page as the terminal shows it. Everything the tool prints
 // goes through it.
 std::string Shown(const std::string& text);
+// A failure's text as the terminal shows it, the paths in it as the user writes them.
+std::string ShownError(const std::string& text);
 
 // A decimal number, optionally followed by K, M or G (binary multiples), between low
 // and high; otherwise EUsage naming the option.

@@ -1,8 +1,11 @@
 // archiver extract ARCHIVE -o DIR : the files of an archive, written below DIR.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "archiver/support/paths.h"
+#include "platform/drive_map.h"
 #include "platform/files.h"
 #include "tools/commands.h"
 #include "tools/existing_names.h"
@@ -50,10 +53,14 @@ const TRestoreOption kRestoreOptions[] = {
     {"--existing-only", raExistingOnly}, {"--update-existing", raUpdateExisting},
 };
 
-// Makes the target folder and its missing parents; the engine reports what fails.
+// Makes the target folder and its missing parents, or says why it cannot be made.
 void MakeFolders(const std::string& folder) {
-    for (size_t i = 3; i <= folder.size(); ++i)
-        if (i == folder.size() || folder[i] == '\\') platform::CreateDirectory(RemoveTrailingBackslash(folder.substr(0, i)));
+    std::error_code error;
+    const std::filesystem::path native(platform::ToNativePath(RemoveTrailingBackslash(folder)));
+    if (std::filesystem::is_directory(native, error)) return;
+    std::filesystem::create_directories(native, error);
+    if (error && !std::filesystem::is_directory(native))
+        throw Exception("Cannot create the folder " + DisplayPath(RemoveTrailingBackslash(folder)) + ": " + error.message());
 }
 
 }  // namespace
@@ -114,8 +121,12 @@ int RunExtract(const TCommandArgs& rawArgs) {
     int failed = 0;
     if (parsed.Has("--continue-on-error")) {
         x.SetErrorAction(eaContinue);
-        x.OnError = [&](TComponent*, const std::exception& e, const TFileEntry& entry, TErrorAction&) {
-            std::fprintf(stderr, "failed: %s: %s\n", Shown(entry.Name).c_str(), Shown(e.what()).c_str());
+        x.OnError = [&](TComponent*, const std::exception& e, const TFileEntry& entry, TErrorAction& action) {
+            if (session.Fatal(e)) {
+                action = eaAbort;
+                return;
+            }
+            std::fprintf(stderr, "failed: %s: %s\n", Shown(entry.Name).c_str(), ShownError(session.FailureText(e)).c_str());
             ++failed;
         };
     } else if (!canAsk) {
@@ -135,7 +146,7 @@ int RunExtract(const TCommandArgs& rawArgs) {
     };
     existing.LookAt(target);
     MakeFolders(target);
-    x.ExtractAll();
+    session.Run([&] { x.ExtractAll(); });
     bar.Finish();
 
     std::printf("Extracted %d %s into %s", extracted, extracted == 1 ? "file" : "files",

@@ -103,7 +103,7 @@ int RunList(const TCommandArgs& args) {
     TTable table;
     TEntrySpool spool;
     x.OnEnumeration = [&](TComponent*, const TFileEntry& entry) { json ? spool.Add(entry) : table.Add(entry); };
-    x.EnumerateFiles();
+    session.Run([&] { x.EnumerateFiles(); });
 
     if (json) {
         std::printf("{\"archive\": %s, \"comment\": %s, \"entries\": [", JsonString(parsed.Positional[0]).c_str(),

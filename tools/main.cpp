@@ -1,5 +1,7 @@
 // archiver: the command-line archive tool.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -71,9 +73,18 @@ int main(int argc, char** argv) {
         if (args[0] != command.Name) continue;
         const TCommandArgs rest(args.begin() + 1, args.end());
         try {
-            return command.Run(rest);
+            const int code = command.Run(rest);
+            errno = 0;
+            // A listing that did not reach its file or pipe is no listing.
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                const int error = errno;
+                std::fprintf(stderr, "archiver %s: cannot write the output: %s\n", command.Name,
+                             error != 0 ? std::strerror(error) : "the write failed");
+                return kExitFailure;
+            }
+            return code;
         } catch (const EUsage& e) {
-            std::fprintf(stderr, "archiver %s: %s\nTry 'archiver %s --help'.\n", command.Name, Shown(e.what()).c_str(),
+            std::fprintf(stderr, "archiver %s: %s\nTry 'archiver %s --help'.\n", command.Name, ShownError(e.what()).c_str(),
                          command.Name);
             return kExitUsage;
         } catch (const EAbort&) {
@@ -82,7 +93,7 @@ int main(int argc, char** argv) {
             platform::StopCompleted();
             return kExitInterrupted;
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "archiver %s: %s\n", command.Name, Shown(e.what()).c_str());
+            std::fprintf(stderr, "archiver %s: %s\n", command.Name, ShownError(e.what()).c_str());
             if (NameLostCharacters(e))
                 std::fprintf(stderr,
                              "A name has a character that code page %u or this system's encoding (%s) lacks, shown "

@@ -16,7 +16,23 @@ const std::string kPackHelp = std::string(
     "Packs files and folders into ARCHIVE. A folder contributes its contents, stored\n"
     "relative to the folder (empty folders included); a file is stored under its name.\n"
     "\n"
+    "What the archive keeps is what Windows knows of a file: its name, contents, date\n"
+    "and the read-only, hidden, system and archive attributes. So:\n"
+    "  - executable bits are not kept: files come out of the archive without them\n"
+    "    (pack says how many executables it stored);\n"
+    "  - times are rounded to 2 seconds, and a folder's own time is not kept;\n"
+    "  - links are followed: the archive holds what a link leads to, and a link that\n"
+    "    leads nowhere, or back into a folder that holds it, is an error naming it;\n"
+    "  - FIFOs, sockets and devices are refused without being opened;\n"
+    "  - a file of 2 GiB or more is refused, and so is a name Windows cannot store.\n"
+    "Every input that cannot be stored is named, and nothing is written; --exclude\n"
+    "leaves out what you choose.\n"
+    "\n"
     "Options:\n"
+    "  --exclude PATTERN  leave out files and folders whose name matches PATTERN\n"
+    "                     (*.log, cache), or whose path below the folder given does\n"
+    "                     (docs/*.tmp); * and ? match within one name; may be given\n"
+    "                     more than once\n"
     "  --block-size N     bytes compressed as one block, 1024 to 64M (default 65536)\n"
     "  --level N          zlib compression level, 0 (store) to 9 (default 6)\n"
     "  --key-file F       encipher every file with the key on the first line of F\n"
@@ -37,6 +53,10 @@ const std::string kPackHelp = std::string(
     "Prefer --key-file to --key: a command line is visible to other users of the\n"
     "system (process lists, shell history), a file with restricted rights is not.\n"
     "\n"
+    "The archive is written under a temporary name beside it and takes its name only\n"
+    "when complete; interrupted (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT) or failing, pack\n"
+    "leaves nothing behind, beside the archive or in the temporary folder.\n"
+    "\n"
     "Exit codes: 0 packed, 1 failed (nothing is left behind), 2 bad usage.\n";
 
 }  // namespace
@@ -51,7 +71,7 @@ int RunPack(const TCommandArgs& args) {
     }
     TParsedArgs parsed =
         ParseCommandLine(args, {"--block-size", "--level", "--key-file", "--key", "--comment", "--segment-size", "--sfx", "--threads"},
-                  {"--keep-key", "--solid"});
+                  {"--keep-key", "--solid"}, {"--exclude"});
     if (parsed.Positional.size() < 2) throw EUsage("give the archive and at least one file or folder");
     if (parsed.Has("--key") && parsed.Has("--key-file")) throw EUsage("give either --key or --key-file, not both");
     if (parsed.Has("--keep-key") && !parsed.Has("--key") && !parsed.Has("--key-file"))
@@ -69,6 +89,7 @@ int RunPack(const TCommandArgs& args) {
     if (parsed.Values.count("--comment")) options.Comment = parsed.Values["--comment"];
     options.KeepKey = parsed.Has("--keep-key");
     options.Solid = parsed.Has("--solid");
+    if (parsed.Lists.count("--exclude")) options.Exclude = parsed.Lists["--exclude"];
     if (parsed.Values.count("--key")) {
         options.Key = parsed.Values["--key"];
         crypto::SecureWipe(parsed.Values["--key"]);
@@ -92,6 +113,11 @@ int RunPack(const TCommandArgs& args) {
     } catch (const ESegmentTooSmall& e) {
         if (e.FittingBlockSize == 0) throw;
         throw Exception(e.Message() + " (--block-size " + std::to_string(e.FittingBlockSize / 1024) + "K)");
+    } catch (const EUnstorableInputs& e) {
+        bar.Finish();
+        for (const auto& problem : e.Problems) std::fprintf(stderr, "archiver pack: %s\n", ShownError(problem).c_str());
+        std::fprintf(stderr, "Nothing was written. Leave inputs out with --exclude PATTERN (archiver pack --help).\n");
+        return kExitFailure;
     }
     bar.Finish();
 
@@ -100,5 +126,9 @@ int RunPack(const TCommandArgs& args) {
                 FormatBytes(static_cast<double>(result.StoredSize)).c_str(), Shown(parsed.Positional[0]).c_str());
     if (result.SegmentFiles.size() > 1)
         for (const auto& name : result.SegmentFiles) std::printf("  %s\n", Shown(DisplayPath(name)).c_str());
+    if (result.ExecutablesStored > 0)
+        std::printf("%d %s stored without %s executable bit, which the archive cannot hold\n",
+                    result.ExecutablesStored, result.ExecutablesStored == 1 ? "executable was" : "executables were",
+                    result.ExecutablesStored == 1 ? "its" : "their");
     return kExitSuccess;
 }

@@ -36,18 +36,22 @@ int RunTest(const TCommandArgs& args) {
     TExtractor& x = session.Extractor();
     int failed = 0;
     x.SetErrorAction(eaContinue);
-    x.OnError = [&](TComponent*, const std::exception& e, const TFileEntry& entry, TErrorAction&) {
-        std::fprintf(stderr, "failed: %s: %s\n", Shown(entry.Name).c_str(), Shown(e.what()).c_str());
+    x.OnError = [&](TComponent*, const std::exception& e, const TFileEntry& entry, TErrorAction& action) {
+        if (session.Fatal(e)) {
+            action = eaAbort;
+            return;
+        }
+        std::fprintf(stderr, "failed: %s: %s\n", Shown(entry.Name).c_str(), ShownError(session.FailureText(e)).c_str());
         ++failed;
     };
     int files = 0;
     x.OnEnumeration = [&](TComponent*, const TFileEntry& entry) { files += (entry.Flags & efFolder) ? 0 : 1; };
-    x.EnumerateFiles();
+    session.Run([&] { x.EnumerateFiles(); });
     TProgressBar bar("Testing");
     x.OnFileProgress = [&](TComponent*, int32_t) {
         bar.Update(static_cast<int64_t>(x.ProcessedBytes()), static_cast<int64_t>(x.TotalBytes()));
     };
-    x.CheckAll();
+    session.Run([&] { x.CheckAll(); });
     bar.Finish();
     const int sound = files - failed;
     if (failed) {

@@ -85,10 +85,17 @@ mode_t DefaultFileMode() {
 }
 
 // Makes the folder and its parents, following links: these lie above the target, or
-// are the target itself, which the user chose.
-void MakeNativePath(const std::string& native) {
+// are the target itself, which the user chose. Gives the error of the last folder
+// that could not be made (0 for none): why the target is missing is that reason, a
+// read-only parent's "Permission denied", not "No such file or directory".
+int MakeNativePath(const std::string& native) {
+    int error = 0;
     for (size_t i = 1; i <= native.size(); ++i)
-        if (i == native.size() || native[i] == '/') ::mkdir(native.substr(0, i).c_str(), 0777);
+        if (i == native.size() || native[i] == '/') {
+            const bool made = ::mkdir(native.substr(0, i).c_str(), 0777) == 0;
+            error = made || errno == EEXIST ? 0 : errno;
+        }
+    return error;
 }
 
 }  // namespace
@@ -127,12 +134,14 @@ std::unique_ptr<TDestinationFolder> TDestinationFolder::Open(const std::string& 
     }
 
     Fd dir(::open(nativeRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int madeError = 0;
     if (dir.get() < 0 && errno == ENOENT && create) {
-        MakeNativePath(nativeRoot);
+        madeError = MakeNativePath(nativeRoot);
         dir.reset(::open(nativeRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
     if (dir.get() < 0) {
-        failure = {errno == ENOTDIR ? TWalkBlock::NotFolder : TWalkBlock::Failed, rootPath, std::strerror(errno)};
+        const int error = errno == ENOENT && madeError != 0 ? madeError : errno;
+        failure = {error == ENOTDIR ? TWalkBlock::NotFolder : TWalkBlock::Failed, rootPath, std::strerror(error)};
         return nullptr;
     }
 
@@ -212,7 +221,7 @@ std::unique_ptr<TFileStream> TDestinationFolder::CreateTemporary(const std::stri
         const int fd = ::openat(impl_->dir.get(), text, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            break;
+            throw EFCreateError(path_ + name + ": " + std::strerror(errno));
         }
         impl_->aside[text] = std::make_unique<TRemoveAtAbnormalExit>(impl_->dir.get(), text);
         auto handle = std::make_unique<TFileStream::Impl>();

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/source_node.h"
 #include "platform/dialogs_native.h"
 #include "platform/locale_text.h"
 #include "platform/posix/code_page.h"
@@ -234,7 +235,7 @@ int ShowMessageBox(const MessageBoxParams& params) {
             endResult = idOk;
             break;
     }
-    return Ask(Shown(params.Caption, params.TextsCodePage) + "\n" + Shown(params.Text) + "\n", choices,
+    return Ask(Shown(params.Caption, params.TextsCodePage) + "\n" + Shown(ShownPathsIn(params.Text)) + "\n", choices,
                choices.front().Result, endResult, 0);
 }
 
@@ -242,7 +243,7 @@ int RunInputQuery(const InputQueryParams& params, std::string& value) {
     Terminal terminal;
     if (!terminal.IsOpen()) return idDialogFailed;
     std::string prompt = "\n" + Shown(params.Caption, params.TextsCodePage) + "\n" +
-                         Shown(params.Prompt, params.TextsCodePage);
+                         Shown(ShownPathsIn(params.Prompt), params.TextsCodePage);
     // A password is never shown, not even the one already entered.
     if (!params.Password && !value.empty()) prompt += " [" + Shown(value) + "]";
     prompt += " ";
@@ -270,7 +271,7 @@ int RunOverwriteDialog(const OverwriteDialogParams& p) {
     const uint32_t cp = p.TextsCodePage;
     const std::string replaceLabel = Shown(p.ReplaceFileLabel, cp);
     const std::string withLabel = Shown(p.WithFileLabel, cp);
-    std::string lines = Shown(p.Caption, cp) + "\n" + Line(replaceLabel, Shown(p.ExistingName)) +
+    std::string lines = Shown(p.Caption, cp) + "\n" + Line(replaceLabel, Shown(ShownPathsIn(p.ExistingName))) +
                         Line(Under(replaceLabel), Shown(p.ExistingDetails)) + Line(withLabel, Shown(p.NewName)) +
                         Line(Under(withLabel), Shown(p.NewDetails));
     return Ask(lines,
@@ -282,7 +283,7 @@ int RunOverwriteDialog(const OverwriteDialogParams& p) {
 int RunContinueDialog(const ContinueDialogParams& p) {
     const uint32_t cp = p.TextsCodePage;
     const std::string fileLabel = Shown(p.FileLabel, cp);
-    std::string lines = Shown(p.Caption, cp) + "\n" + Line(Shown(p.ErrorLabel, cp), Shown(p.ErrorText)) +
+    std::string lines = Shown(p.Caption, cp) + "\n" + Line(Shown(p.ErrorLabel, cp), Shown(ShownPathsIn(p.ErrorText))) +
                         Line(fileLabel, Shown(p.EntryName)) + Line(Under(fileLabel), Shown(p.EntryDetails)) +
                         Shown(p.Question, cp) + "\n";
     return Ask(lines,

@@ -68,7 +68,7 @@ has ru.arc '\xcf\xf0\xe8\xe2\xe5\xf2.txt' || fail "the Russian name is stored in
 run 0 "$tool" extract ru.arc -o out-ru --code-page 1251
 cmp -s r/Привет.txt out-ru/Привет.txt || fail "the Russian name comes back: $(ls out-ru)"
 run 1 "$tool" pack cz.arc r --code-page 1250
-grep -qF 'Cannot open file Z:' err && grep -qF '??????.txt' err || fail "the name 1250 lacks is named: $(cat err)"
+grep -qF "Cannot open file $PWD/r/??????.txt" err || fail "the name 1250 lacks is named, as the system writes paths: $(cat err)"
 [ -e cz.arc ] && fail "nothing is left of the refused archive"
 run 1 "$tool" pack x.arc p --code-page 1250 --comment 'Жук'
 grep -qF 'The value of --comment has a character that code page 1250 lacks' err || fail "comment refused: $(cat err)"

@@ -47,7 +47,7 @@ LC_ALL=C says "Czech names under the C locale" 1 "Cannot create file|--code-page
   "$tool" extract czech.arc -o out-c
 says "Czech names from a UTF-8 tree in code page 1252" 1 "Cannot open file|--code-page" \
   "$tool" pack c.arc cz --code-page 1252
-says "two names differing in case" 1 "same name readme.txt|case\\README.TXT and|case\\readme.txt|rename one" \
+says "two names differing in case" 1 "same name readme.txt|$work/case/README.TXT and $work/case/readme.txt|rename one" \
   "$tool" pack c.arc case
 says "a segment smaller than one block" 1 "too small|with a block size of 2048 bytes it fits (--block-size 2K)" \
   "$tool" pack s.arc big --segment-size 2400

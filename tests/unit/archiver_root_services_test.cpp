@@ -14,12 +14,16 @@
 #include "platform/drive_map.h"
 #include "platform/files.h"
 #include "support/archive_bytes.h"
+#include "support/extractor_fixture.h"
 #include "support/root_probe.h"
 #include "support/scratch_folder.h"
 
 using fixtures::TRootProbe;
 
 TEST(ArchiverRootServices, TempNameFollowsTheCounterInUpperCaseHex) {
+    // The names are counted in a temporary folder of its own, where nobody else makes one.
+    const fixtures::TScratchFolder dir;
+    const fixtures::TTempFolderScope scope(dir / "");
     auto c = TRootProbe::Make();
     const std::string temp = GetTempDirectory();
     c->Tick = 0x1A2B;
@@ -36,6 +40,8 @@ TEST(ArchiverRootServices, TempNameFollowsTheCounterInUpperCaseHex) {
 }
 
 TEST(ArchiverRootServices, TempNameGivesUpAfter1001TakenNames) {
+    const fixtures::TScratchFolder dir;
+    const fixtures::TTempFolderScope scope(dir / "");
     auto c = TRootProbe::Make();
     const std::string temp = GetTempDirectory();
     // A base of our own so that nothing else in the folder is in the way.

@@ -9,6 +9,7 @@
 #include "archiver/support/files.h"
 #include "platform/drive_map.h"
 #include "support/archive_walk.h"
+#include "support/extractor_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/writer_fixture.h"
 
@@ -52,6 +53,11 @@ TEST(WriterSolid, InnerArchiveIsTheOneEntryOfTheOuter) {
         SCOPED_TRACE(c.what);
         TScratchFolder dir;
         MakeTree(dir);
+        // A temporary folder of its own: other tests and programs pack solid archives
+        // into the shared one while this one counts what is left there.
+        MakeFolder(dir / "tmp");
+        const TTempFolderScope temp(dir / "tmp");
+        EXPECT_EQ(GetTempDirectory(), dir / "tmp\\");
         const size_t leftovers = LeftoverSolidFiles();
         TWriterOptions o;
         o.Solid = true;

@@ -38,7 +38,8 @@ grep -qx "archiver (Varnel HTML Editor installer) $version" <<<"$("$tool" --vers
 page=$root/usr/share/man/man1/archiver.1.gz
 if [ -f "$page" ]; then
   text=$(MANWIDTH=100 man -l "$page" 2>/dev/null || zcat "$page")
-  for words in "archiver - pack, list, test and extract" "--code-page N" "archiver extract ARCHIVE -o DIR" "$version"; do
+  for words in "archiver - pack, list, test and extract" "--code-page N" "archiver extract ARCHIVE -o DIR" "$version" \
+    "executable bits are not kept" "--exclude PATTERN"; do
     grep -qF -- "$words" <<<"$text" || fail "the man page holds '$words'"
   done
 else

@@ -20,11 +20,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Permission cases need a user the permissions bind: root reads everything.
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
-  if setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null; then
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-  else
-    as_user=(skip)
-  fi
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  # The build may lie where that user cannot reach it.
+  "${as_user[@]}" "$tool" --version >/dev/null 2>&1 || as_user=(skip)
 fi
 
 # row WHAT EXIT 'LINE' COMMAND... : the command, without a terminal and within 20 s,
@@ -140,9 +138,13 @@ mkdir -p out-link elsewhere
 ln -s ../elsewhere out-link/sub
 "$tool" pack sub.arc "$(pwd)/d" >/dev/null
 "$tool" pack nest.arc nest --exclude '*.log' >/dev/null
-row "extract through a link in the target" 1 \
-  'archiver extract: Refused entry "sub\f.txt": $W/out-link/sub is a link; nothing is written through it' \
-  "$tool" extract nest.arc -o out-link
+# (The engine's words are the catalogue's; the path in them is what is checked here.)
+"$tool" extract nest.arc -o out-link </dev/null >out 2>&1
+got=$?
+sed -i "s|$work|\$W|g" out
+printf '| %s | %s | `%s` |\n' "extract through a link in the target" "$got" "$(head -n 1 out)"
+[ "$got" -eq 1 ] && grep -qF '$W/out-link/sub' out && ! grep -qF 'Z:\' out ||
+  fail "the refusal names the link as this system writes paths: $(cat out)"
 [ -z "$(ls elsewhere)" ] || fail "nothing is written through the link"
 [ -z "$(ls "$TMPDIR")" ] || fail "the temporary folder is left clean: $(ls "$TMPDIR")"
 

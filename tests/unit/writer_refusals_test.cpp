@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "archiver/archive_writer.h"
+#include "archiver/writer_inputs.h"
 #include "platform/exceptions.h"
 #include "support/archive_walk.h"
 #include "support/scratch_folder.h"
 #include "support/writer_fixture.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace fixtures;
 
@@ -104,6 +110,49 @@ TEST(WriterRefusals, InputsThatCannotBeStored) {
 #endif
     EXPECT_EQ(FolderNames(dir.Path()).size(), 2u);
 }
+
+#ifndef _WIN32
+// What no archive can hold is named - all of it at once, as the user writes paths, never
+// opened (a FIFO would block the open for ever) - and nothing is written; the patterns
+// to exclude leave it out, by name or by the path below the input folder.
+TEST(WriterRefusals, SpecialFilesAndLinksThatCannotBeFollowedAreNamedTogether) {
+    TScratchFolder dir;
+    MakeFolder(dir / "in");
+    MakeFolder(dir / "in\\sub");
+    MakeFile(dir / "in\\ok.txt", "fine");
+    MakeFile(dir / "in\\sub\\ok.txt", "fine too");
+    MakeFile(dir / "in\\sub\\skip.log", "log");
+    const std::string in = dir.NativePath() + "/in/";
+    ASSERT_EQ(mkfifo((in + "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("nowhere", (in + "dangling").c_str()), 0);
+    ASSERT_EQ(symlink("..", (in + "sub/up").c_str()), 0);
+    ASSERT_EQ(symlink("ok.txt", (in + "linked.txt").c_str()), 0);
+    try {
+        WriteArchive(dir / "a.arc", {dir / "in"}, {});
+        ADD_FAILURE() << "accepted";
+    } catch (const EUnstorableInputs& e) {
+        EXPECT_EQ(e.Problems, (std::vector<std::string>{
+                                  "Cannot store " + in + "dangling: it is a link to nowhere, which cannot be followed: "
+                                  "No such file or directory",
+                                  "Cannot store " + in + "pipe: it is not a regular file but a FIFO, socket or device, "
+                                  "and is not read",
+                                  "Cannot store " + in + "sub/up: it is a link to .., which leads back to a folder it lies in",
+                              }));
+    }
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in"});
+
+    TWriterOptions o;
+    o.Exclude = {"pip?", "dang*", "sub/up", "sub/*.log"};
+    const TWriterResult result = WriteArchive(dir / "a.arc", {dir / "in"}, o);
+    std::vector<std::string> names;
+    for (const auto& e : WalkArchive(result.SegmentFiles).Entries) names.push_back(e.First().Name);
+    // A link to a file stores what it leads to.
+    EXPECT_EQ(names, (std::vector<std::string>{"linked.txt", "ok.txt", "sub\\ok.txt"}));
+    EXPECT_EQ(MatchesExclude("*.log", "a\\b.log"), true);
+    EXPECT_EQ(MatchesExclude("a/*.log", "a\\b\\c.log"), false) << "* stays within one name";
+    EXPECT_EQ(MatchesExclude("b?", "a\\b"), false);
+}
+#endif
 
 TEST(WriterRefusals, FileOf2GiBIsRefused) {
     TScratchFolder dir;

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "platform/drive_map.h"
+#include "platform/exit_cleanup.h"
 #endif
 
 using namespace fixtures;
@@ -339,10 +340,15 @@ TEST(ExtractorDestination, SolidTemporaryFileGoesWhenASignalEndsTheProcess) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // As a program that wants the cleanup sets it up, before any thread starts.
+        platform::CleanUpOnTerminationSignals();
         auto ex = ExtractorFor(dir / "solid.arc", dir / "t\\", eaAbort);
         ex->Open();
         if (ListTree(dir / "tmp\\").size() != 1) ::_exit(3);
-        ::raise(SIGTERM);
+        // To the process, as kill and the terminal send it; the signal's own thread
+        // takes it while this one waits.
+        ::kill(::getpid(), SIGTERM);
+        ::sleep(10);
         ::_exit(4);
     }
     int status = 0;

@@ -6,6 +6,7 @@
 #include "archiver/archive_writer.h"
 #include "archiver/support/encoding.h"
 #include "archiver/support/paths.h"
+#include "platform/exit_cleanup.h"
 #include "platform/files.h"
 
 namespace {
@@ -216,10 +217,13 @@ std::vector<std::string> TSegmentWriter::Commit() {
         committed_ = true;
         return names;
     }
-    std::vector<std::unique_ptr<platform::TRemoveAtAbnormalExit>> named;
+    // An interruption waits until every segment has its name: a split archive whose
+    // segments have not all taken theirs is no archive, and one that has them all is
+    // finished and stays.
+    const platform::TExitCleanupHold hold;
     try {
         for (auto& segment : segments_) {
-            named.push_back(segment.Temp->MoveTo(segment.Name));
+            segment.Temp->MoveTo(segment.Name);
             names.push_back(segment.Name);
         }
     } catch (...) {

@@ -46,7 +46,7 @@ TWriterTempFile::~TWriterTempFile() {
     cleanup_.reset();
 }
 
-std::unique_ptr<platform::TRemoveAtAbnormalExit> TWriterTempFile::MoveTo(const std::string& finalName) {
+void TWriterTempFile::MoveTo(const std::string& finalName) {
     stream_.reset();
     const platform::TExitCleanupHold hold;
     if (!platform::RenameFile(name_, finalName))
@@ -54,5 +54,4 @@ std::unique_ptr<platform::TRemoveAtAbnormalExit> TWriterTempFile::MoveTo(const s
                              ": the finished archive could not take its name");
     name_.clear();
     cleanup_.reset();
-    return std::make_unique<platform::TRemoveAtAbnormalExit>(finalName);
 }

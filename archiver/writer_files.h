@@ -26,10 +26,8 @@ public:
     TFileStream* Stream() { return stream_.get(); }
     void Close() { stream_.reset(); }
     // Puts the file in the place of finalName, replacing a file of that name; raises
-    // EArchiveWriter when the system refuses. finalName stays among the files an
-    // interruption removes for as long as the result lives: a split archive whose
-    // other segments have not taken their names yet is no archive.
-    std::unique_ptr<platform::TRemoveAtAbnormalExit> MoveTo(const std::string& finalName);
+    // EArchiveWriter when the system refuses. From then on an interruption leaves it.
+    void MoveTo(const std::string& finalName);
 
 private:
     std::string name_;

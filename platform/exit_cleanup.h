@@ -15,8 +15,8 @@ public:
     // path is a Windows-style path.
     explicit TRemoveAtAbnormalExit(const std::string& path);
 #ifndef _WIN32
-    // The file name in the folder open as dirFd (the descriptor is duplicated): a
-    // folder renamed or replaced meanwhile does not send the removal elsewhere.
+    // The file name in the folder open as dirFd, which must stay open while this
+    // lives: a folder renamed or replaced meanwhile does not send the removal elsewhere.
     TRemoveAtAbnormalExit(int dirFd, const std::string& nativeName);
 #endif
     ~TRemoveAtAbnormalExit();

@@ -102,7 +102,8 @@ int MakeNativePath(const std::string& native) {
 
 struct TDestinationFolder::Impl {
     Fd dir;
-    // Files written aside, removed should the process be interrupted.
+    // Files written aside, removed should the process be interrupted. Declared after
+    // dir: they go before it closes.
     std::map<std::string, std::unique_ptr<TRemoveAtAbnormalExit>> aside;
 };
 

@@ -18,7 +18,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 struct Entry {
     bool used = false;
-    int dirFd = AT_FDCWD;  // owned when not AT_FDCWD
+    int dirFd = AT_FDCWD;  // the registrant's, open while the entry is used
     std::string name;      // native; relative to dirFd
 };
 
@@ -68,16 +68,13 @@ TRemoveAtAbnormalExit::TRemoveAtAbnormalExit(const std::string& path) {
 }
 
 TRemoveAtAbnormalExit::TRemoveAtAbnormalExit(int dirFd, const std::string& nativeName) {
-    const int own = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (own >= 0) slot_ = Add(own, nativeName);
+    slot_ = Add(dirFd, nativeName);
 }
 
 TRemoveAtAbnormalExit::~TRemoveAtAbnormalExit() {
     if (slot_ < 0) return;
     const std::lock_guard<std::recursive_mutex> guard(Lock());
-    Entry& entry = Entries()[static_cast<size_t>(slot_)];
-    if (entry.dirFd != AT_FDCWD) ::close(entry.dirFd);
-    entry = Entry{};
+    Entries()[static_cast<size_t>(slot_)] = Entry{};
 }
 
 TExitCleanupHold::TExitCleanupHold() { Lock().lock(); }

@@ -2,7 +2,7 @@
 # An interrupted run leaves nothing half made. extract, pack and pack --solid are
 # stopped by SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGKILL at random points:
 #   - after a signal that can be caught, no temporary file is left (beside the files,
-#     beside the archive, in the temporary folder) and no archive stands at its name;
+#     beside the archive, in the temporary folder), and an archive at its name is whole;
 #   - after any signal, a file under its real name is complete (or still the old one it
 #     was to replace), so a following extract --update makes every file complete.
 # Prints one row per run.
@@ -101,11 +101,12 @@ for options in "" "--solid"; do
     # shellcheck disable=SC2086
     stop "$signal" "$delay" "$tool" pack p.arc src --level 1 $options
     left=$(find . "$TMPDIR" -maxdepth 1 -name '~*' | wc -l)
-    if [ "$status" -ne 0 ]; then
-      [ -e p.arc ] && fail "run $run: an archive stands at its name after SIG$signal at $delay ms"
-      [ "$signal" != KILL ] && [ "$left" -ne 0 ] && fail "run $run: $left temporary file(s) after SIG$signal: $(find . "$TMPDIR" -maxdepth 1 -name '~*')"
-    else
-      "$tool" test p.arc >/dev/null 2>&1 || fail "run $run: the archive finished before SIG$signal is not sound"
+    [ "$status" -ne 0 ] && [ "$signal" != KILL ] && [ "$left" -ne 0 ] &&
+      fail "run $run: $left temporary file(s) after SIG$signal: $(find . "$TMPDIR" -maxdepth 1 -name '~*')"
+    # An archive at its name is a finished one (the signal may come after it took the
+    # name, before the process ended).
+    if [ -e p.arc ]; then
+      "$tool" test p.arc >/dev/null 2>&1 || fail "run $run: a half-made archive stands at its name after SIG$signal at $delay ms"
     fi
     printf '%-4s %-8s %-7s %-9s %-8s %-5s %-10s %s\n' "$run" "pack${options:+ -s}" "$signal" "p.arc" "$delay" \
       "$(ended "$status")" "$left" "-"

@@ -13,6 +13,7 @@
 #include "app/forms/application.h"
 #include "app/forms/message_dialog.h"
 #include "app/install/extraction.h"
+#include "app/install/journal_folder.h"
 #include "app/install/messages.h"
 #include "app/install/preflight.h"
 #include "app/install/transaction.h"
@@ -79,10 +80,41 @@ void TForm1::ShowStatus(const std::string& text, bool repaintHeading) {
     Trace("status " + text);
 }
 
+void TForm1::BeginTransaction(TInstallTransaction& transaction, const std::string& target, bool interactive) {
+    const bool elevated = RunIsElevated();
+    TJournalPlace place = FindJournalPlace(elevated);
+    std::string programs;
+    const std::string group = GetProgramsFolder(programs) ? programs + "\\Varnel HTML Editor" : std::string();
+    if (!place.Path.empty()) {
+        // A journal that is there already belongs to a run that is going on.
+        if (GetFileAttributesA(place.Path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            throw EInstallStep("another installation of the product is running (its journal " + place.Path +
+                               " is there)");
+        try {
+            transaction.Begin(place.Path, target, group, elevated);
+            return;
+        } catch (const EInstallStep& e) {
+            place.Problem = e.what();
+        }
+    }
+    run_.Note("No installation journal (" + place.Problem + "): an installation cut short cannot be undone");
+    if (interactive) MessageDlg(kNoJournalText, TMsgDlgType::mtInformation, mbOK);
+    transaction.Begin(std::string(), target, group, elevated);
+}
+
+void TForm1::MakeShortcuts(const std::string& target, TInstallTransaction& transaction) {
+    try {
+        CreateStartMenuShortcuts(*ShellLink1, target, ProductTitle, [this](const std::string& line) { run_.Note(line); },
+                                 &transaction);
+    } catch (const EInstallStep& e) {
+        run_.Note(std::string("Shortcut failed: ") + e.what());
+    }
+}
+
 bool TForm1::RunInstallation() {
     TInstallTransaction transaction;
     try {
-        transaction.Begin(JournalPath(), Edit1->Text());
+        BeginTransaction(transaction, Edit1->Text(), true);
     } catch (const EInstallStep& e) {
         run_.SetOutcome(TExitCode::CopyFailed, e.what());
         throw;
@@ -144,9 +176,15 @@ bool TForm1::RunInstallation() {
             }
             if (CheckBox2->Checked()) {
                 ShowStatus("Vytv\xE1\xF8\xED se z\xE1stupce v nab\xED" "dce START...", true);
-                CreateStartMenuShortcuts(*ShellLink1, Edit1->Text(), ProductTitle, job.Note, &transaction);
+                MakeShortcuts(Edit1->Text(), transaction);
             }
             RewriteUninstallLog(&transaction);
+            // A file that failed and was passed over at the user's word still fails
+            // the run, though the wizard goes on as it always has: it registers nothing.
+            if (!extraction.Failure) RegisterProduct(extraction.ArchiveSize, transaction);
+            for (const std::string& problem : transaction.Commit())
+                run_.Note("Not removed after the installation: " + problem);
+            run_.Note("Journal flushes: " + std::to_string(transaction.Flushes()));
         }
     } catch (...) {
         // Whatever stopped the run, nothing of it stays; the cause is shown as the
@@ -166,15 +204,10 @@ bool TForm1::RunInstallation() {
         Notebook1->SetActivePage(kPageCesta);
         return true;
     }
-    for (const std::string& problem : transaction.Commit()) run_.Note("Not removed after the installation: " + problem);
-    // A file that failed and was passed over at the user's word still fails the run,
-    // though the wizard goes on as it always has.
-    if (extraction.Failure) {
+    if (extraction.Failure)
         run_.SetOutcome(*extraction.Failure);
-    } else {
-        RegisterProduct(extraction.ArchiveSize);
+    else
         run_.SetOutcome(TExitCode::Installed, std::string());
-    }
 
     MessageDlg("Instalace prob\xEChla usp\xEC\x9An\xEC!", TMsgDlgType::mtInformation, mbOK);
     Button1Click(Button1);
@@ -206,7 +239,7 @@ void TForm1::RewriteUninstallLog(TInstallTransaction* transaction) {
     run_.Note("Uninstall log rewritten: " + log + " now starts with " + Edit1->Text());
 }
 
-void TForm1::RegisterProduct(double archiveSize) {
+void TForm1::RegisterProduct(double archiveSize, TInstallTransaction& transaction) {
     TInstalledProduct product;
     product.Title = ProductTitle;
     product.TargetFolder = Edit1->Text();
@@ -227,10 +260,8 @@ void TForm1::RegisterProduct(double archiveSize) {
     const std::vector<TRegistrationValue> values = RegistrationValues(product);
     std::string hive;
     std::string error;
-    if (!RegisterInstalledProduct(values, hive, error)) {
-        run_.Note("The product could not be registered in the list of installed programs (" + hive + "): " + error);
-        return;
-    }
+    if (!RegisterInstalledProduct(values, hive, error, &transaction))
+        throw EInstallStep("the product cannot be registered in the list of installed programs (" + hive + "): " + error);
     run_.Note("Registered in the list of installed programs: " + hive + "\\" + kUninstallKey);
     for (const TRegistrationValue& value : values) {
         const auto* text = std::get_if<std::string>(&value.Data);

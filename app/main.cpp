@@ -13,7 +13,8 @@
 #include "app/forms/message_dialog.h"
 #include "app/forms/trace.h"
 #include "app/install/messages.h"
-#include "app/install/transaction.h"
+#include "app/install/journal_folder.h"
+#include "app/install/recovery.h"
 #include "app/setup_run.h"
 #include "app/wizard_form.h"
 
@@ -34,33 +35,66 @@ int Finish(TSetupRun& run) {
 }
 
 // An installation that never finished (the process was ended, the power failed)
-// is undone before anything else happens, and the user is told.
+// is undone before anything else happens, once the user agrees; an unattended
+// start undoes it and logs each step.
 void RecoverUnfinishedRun(TSetupRun& run) {
-    const TUnfinishedReport report = RollBackUnfinishedRun(JournalPath());
+    const bool elevated = RunIsElevated();
     std::string text;
+    std::vector<std::string> problems;
+    if (elevated) {
+        // What a program without elevation could have written is never acted on here.
+        const std::string profile = ProfileJournalPath();
+        if (!profile.empty() && GetFileAttributesA(profile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            run.Note("A journal in the user's profile is not trusted by an elevated run; nothing of it was undone:");
+            text = kDamagedJournalText;
+            problems.push_back(profile + ": in the user's profile; left alone");
+        }
+    }
+    TUnfinishedReport report = FindUnfinishedRun(JournalPathFor(elevated), elevated);
     switch (report.Found) {
         case TUnfinishedRun::None:
-            return;
+        case TUnfinishedRun::RolledBack:
+        case TUnfinishedRun::CleanedUp:
+            break;
         case TUnfinishedRun::Running:
             run.Note("Another installation is running; its journal is left alone");
-            return;
-        case TUnfinishedRun::RolledBack:
+            break;
+        case TUnfinishedRun::Committed:
+            FinishUnfinishedRun(report);
+            run.Note("An earlier installation into " + report.Target + " had finished; its clean-up is done now" +
+                     (report.Problems.empty() ? std::string() : std::string(", except for:")));
+            if (!report.Problems.empty()) text = kPartlyCleanedUpText;
+            break;
+        case TUnfinishedRun::Unfinished: {
+            if (!run.Unattended() &&
+                MessageDlg("P\xF8" "edchoz\xED instalace do slo\x9Eky " + report.Target +
+                               " nebyla dokon\xE8" "ena. Vr\xE1tit zp\xECt zm\xECny, kter\xE9 stihla prov\xE9st (po\xE8" "et: " +
+                               std::to_string(report.Changes) + ")?",
+                           TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) {
+                run.Note("An earlier installation into " + report.Target +
+                         " had not finished; the user chose to leave it for the next start");
+                return;
+            }
+            FinishUnfinishedRun(report, [&run](const std::string& step) { run.Note("  undone: " + step); });
             run.Note("An earlier installation into " + report.Target + " had not finished: rolled back" +
                      (report.Problems.empty() ? std::string(", every change undone") : std::string(", except for:")));
             text = report.Problems.empty() ? kRecoveredText : kPartlyRecoveredText;
             break;
+        }
         case TUnfinishedRun::Damaged:
             run.Note("The journal of an earlier installation cannot be trusted; nothing of it was undone:");
             text = kDamagedJournalText;
             break;
     }
-    for (const std::string& problem : report.Problems) {
+    problems.insert(problems.end(), report.Problems.begin(), report.Problems.end());
+    if (text.empty()) return;
+    for (const std::string& problem : problems) {
         run.Note("  " + problem);
         text += "\r\n" + problem;
     }
-    Trace("recovered " + std::to_string(report.Problems.size()));
+    Trace("recovered " + std::to_string(problems.size()));
     if (!run.Unattended())
-        MessageDlg(text, report.Problems.empty() ? TMsgDlgType::mtInformation : TMsgDlgType::mtError, mbOK);
+        MessageDlg(text, problems.empty() ? TMsgDlgType::mtInformation : TMsgDlgType::mtError, mbOK);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ void TForm1::RunUnattended() {
     run_.Note("Target folder: " + target);
     TInstallTransaction transaction;
     try {
-        transaction.Begin(JournalPath(), target);
+        BeginTransaction(transaction, target, false);
     } catch (const EInstallStep& e) {
         run_.SetOutcome(TExitCode::CopyFailed, e.what());
         return;
@@ -140,17 +140,19 @@ void TForm1::RunUnattended() {
         } else {
             ShowStatus("Vytv\xE1\xF8\xED se z\xE1stupce v nab\xED" "dce START...", true);
             ShellLink1->OnError = [this](const std::string& text) { run_.Note("Shortcut error: " + text); };
-            CreateStartMenuShortcuts(*ShellLink1, target, ProductTitle, job.Note, &transaction);
+            MakeShortcuts(target, transaction);
             ShellLink1->OnError = nullptr;
         }
         RewriteUninstallLog(&transaction);
+        RegisterProduct(extraction.ArchiveSize, transaction);
+        for (const std::string& problem : transaction.Commit())
+            run_.Note("Not removed after the installation: " + problem);
+        run_.Note("Journal flushes: " + std::to_string(transaction.Flushes()));
     } catch (...) {
         ShellLink1->OnError = nullptr;
         run_.SetOutcome(OutcomeOfStop(std::current_exception()));
         ReportRollBack(transaction.RollBack());
         return;
     }
-    for (const std::string& problem : transaction.Commit()) run_.Note("Not removed after the installation: " + problem);
-    RegisterProduct(extraction.ArchiveSize);
     run_.SetOutcome(TExitCode::Installed, std::string());
 }

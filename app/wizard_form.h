@@ -115,7 +115,14 @@ private:
     // A run that was undone: the log, then (interactive) the user is told.
     void ReportRollBack(const std::vector<std::string>& problems);
     void ShowRolledBack();
-    void RegisterProduct(double archiveSize);
+    // Through the transaction, before its commit; EInstallStep when the entry cannot
+    // be written.
+    void RegisterProduct(double archiveSize, TInstallTransaction& transaction);
+    // The run's transaction begun, with a journal when it can have a trusted one;
+    // a run without says so (a message when it is interactive) and goes on.
+    void BeginTransaction(TInstallTransaction& transaction, const std::string& target, bool interactive);
+    // The shortcut step, whose failures never stop the run.
+    void MakeShortcuts(const std::string& target, TInstallTransaction& transaction);
     // The script's failure as the run's outcome: setup cannot start.
     void NoteScriptFailure(const std::string& reason);
 

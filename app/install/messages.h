@@ -18,3 +18,10 @@ inline constexpr char kPartlyRecoveredText[] =
 inline constexpr char kDamagedJournalText[] =
     "P\370edchoz\355 instalace nebyla dokon\350ena a jej\355 z\341znam je po\232kozen\375; jej\355 zm\354ny nebyly "
     "vr\341ceny:";
+// At start: a finished run's clean-up, some of which could not be done.
+inline constexpr char kPartlyCleanedUpText[] =
+    "P\370edchoz\355 instalace byla dokon\350ena, ale n\354kter\351 jej\355 pomocn\351 soubory nelze odstranit:";
+// Before the run: no trusted place for the journal; the installation goes on.
+inline constexpr char kNoJournalText[] =
+    "Pr\371b\354h instalace nelze zaznamenat, a proto ji nebude mo\236n\351 vr\341tit zp\354t, pokud bude "
+    "p\370eru\232ena. Instalace bude pokra\350ovat.";

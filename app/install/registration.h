@@ -32,6 +32,17 @@ struct TInstalledProduct {
 // The values of the entry, in the order they are written.
 std::vector<TRegistrationValue> RegistrationValues(const TInstalledProduct& product);
 
+class TInstallTransaction;
+
 // Writes the entry (Windows only); the hive it went to ("HKEY_CURRENT_USER" or
-// "HKEY_LOCAL_MACHINE") into hive, or the system's reason into error.
-bool RegisterInstalledProduct(const std::vector<TRegistrationValue>& values, std::string& hive, std::string& error);
+// "HKEY_LOCAL_MACHINE") into hive, or the system's reason into error. Through the
+// transaction, when one is given, the values it replaces are kept first, so that an
+// undo gives the entry back as it was.
+bool RegisterInstalledProduct(const std::vector<TRegistrationValue>& values, std::string& hive, std::string& error,
+                              TInstallTransaction* transaction = nullptr);
+
+// The undo of the journal's registration records: a value as it was (type -1: no
+// value), and the key removed when the run made it. hive is "HKCU" or "HKLM".
+bool RestoreRegistryValue(const std::string& hive, const std::string& name, int64_t type, const std::string& data,
+                          std::string& error);
+bool RemoveRegistrationKey(const std::string& hive, std::string& error);

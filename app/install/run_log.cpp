@@ -20,6 +20,23 @@ std::string AnsiToUtf8(const std::string& text) {
 
 }  // namespace
 
+std::string EscapedForLog(const std::string& text) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) {
+            shown += "\\x";
+            shown += kDigits[u >> 4];
+            shown += kDigits[u & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 TRunLog::~TRunLog() {
     if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
 }
@@ -81,7 +98,9 @@ void TRunLog::Line(const std::string& text) {
     GetLocalTime(&now);
     char stamp[16];
     std::snprintf(stamp, sizeof stamp, "%02u:%02u:%02u ", now.wHour, now.wMinute, now.wSecond);
-    std::string line = stamp + AnsiToUtf8(text) + "\r\n";
+    // A value from outside (a path from a journal, a name from the archive) may hold
+    // any character: none of them starts a line of its own.
+    std::string line = stamp + AnsiToUtf8(EscapedForLog(text)) + "\r\n";
     DWORD written = 0;
     WriteFile(static_cast<HANDLE>(handle_), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

@@ -38,5 +38,9 @@ private:
     std::string path_;
 };
 
+// The text with every control character written as \xNN, so that no value can
+// start a new line of the log or hide what follows it.
+std::string EscapedForLog(const std::string& text);
+
 // "Varnel HTML Editor Setup YYYY-MM-DD HH-MM-SS.log" for the given local time.
 std::string DefaultLogFileName(int year, int month, int day, int hour, int minute, int second);

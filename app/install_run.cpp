@@ -4,6 +4,7 @@
 #include "app/install_run.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <exception>
 #include <optional>
@@ -27,6 +28,18 @@
 #include "platform/system.h"
 
 namespace {
+
+// The Start-menu group as the shortcut step finds it: below the "Programs" value,
+// else the shell's programs folder.
+std::string StartMenuGroup() {
+    std::string programs;
+    if (!GetProgramsFolder(programs)) {
+        char path[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path)) || !path[0]) return {};
+        programs = path;
+    }
+    return programs + "\\Varnel HTML Editor";
+}
 
 bool FolderExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
@@ -83,8 +96,7 @@ void TForm1::ShowStatus(const std::string& text, bool repaintHeading) {
 void TForm1::BeginTransaction(TInstallTransaction& transaction, const std::string& target, bool interactive) {
     const bool elevated = RunIsElevated();
     TJournalPlace place = FindJournalPlace(elevated);
-    std::string programs;
-    const std::string group = GetProgramsFolder(programs) ? programs + "\\Varnel HTML Editor" : std::string();
+    const std::string group = StartMenuGroup();
     if (!place.Path.empty()) {
         // A journal that is there already belongs to a run that is going on.
         if (GetFileAttributesA(place.Path.c_str()) != INVALID_FILE_ATTRIBUTES)

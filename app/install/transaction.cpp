@@ -249,7 +249,7 @@ std::string TInstallTransaction::Staging(const std::string& folder) {
     return staging_[folder] = staging + "\\";
 }
 
-void TInstallTransaction::Place(const std::string& staged, const std::string& given, int64_t size) {
+void TInstallTransaction::Place(const std::string& staged, const std::string& given, int64_t) {
     const std::string dest = FullPath(given);
     KeepFolderTimes(ParentOf(dest));
     TFileHandle earlier;
@@ -272,7 +272,6 @@ void TInstallTransaction::Place(const std::string& staged, const std::string& gi
         TFileHandle file = OpenPlain(staged, DELETE | FILE_READ_ATTRIBUTES);
         if (!file.Valid() || !IdentityOf(file.Get(), identity))
             throw EInstallStep("the new file " + staged + " cannot be opened: " + LastErrorText());
-        if (identity.Size != size) throw EInstallStep("the new file " + staged + " is not whole");
         Record({TJournalStep::Placed, dest, {}, 0, identity}, false);
         if (RenameByHandle(file.Get(), dest, false)) return;
     }

@@ -8,8 +8,8 @@
 #  - the same in the wizard, the continue question answered "&No": the Czech notice
 #    that nothing was changed, the snapshot matches, the wizard stays on "Kopirka";
 #  - the wizard killed half way through the copy (while it copies, its window
-#    paints, stays alive and a click on "Konec" does nothing): the next start rolls
-#    the run back and says so, and the snapshot matches;
+#    paints, stays alive and a click on "Konec" does nothing): the next start asks,
+#    rolls the run back and says so, and the snapshot matches;
 #  - a drive too small (a tmpfs mapped to a Wine drive letter, when this machine
 #    lets us mount one): refused before anything is written, with both figures, in
 #    the wizard and unattended (exit code 4);
@@ -253,6 +253,10 @@ gui_trace_lines | grep -q '^box ' && gui_fail "the window took input while copyi
 sleep 1
 [ -n "$(find "$target_unix" -name '*.~vhe*.bak')" ] || gui_fail "the killed run left no backup: was it cut short?"
 gui_start "$dir"
+# Nothing is undone before the user agrees: the question names the target and the
+# number of changes.
+gui_expect '^box Dotaz: Předchozí instalace do složky .*Varnel starší\\ nebyla dokončena\. Vrátit zpět změny, které stihla provést \(počet: [1-9][0-9]*\)\?$'
+gui_key "$(gui_window Dotaz)" Return
 gui_expect '^box Informace: Předchozí instalace nebyla dokončena\. Změny, které stihla provést, byly vráceny\.$'
 check_unchanged "killed run, next start"
 gui_key "$(gui_window Informace)" Return

@@ -98,10 +98,16 @@ void TForm1::BeginTransaction(TInstallTransaction& transaction, const std::strin
     TJournalPlace place = FindJournalPlace(elevated);
     const std::string group = StartMenuGroup();
     if (!place.Path.empty()) {
-        // A journal that is there already belongs to a run that is going on.
-        if (GetFileAttributesA(place.Path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            throw EInstallStep("another installation of the product is running (its journal " + place.Path +
-                               " is there)");
+        // A journal that is there still belongs to a run that is going on (it holds it
+        // open for writing); anything else there was refused at the start.
+        if (GetFileAttributesA(place.Path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            HANDLE held = CreateFileA(place.Path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            if (held == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+                throw EInstallStep("another installation of the product is running (its journal " + place.Path +
+                                   " is there)");
+            if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        }
         try {
             transaction.Begin(place.Path, target, group, elevated);
             return;

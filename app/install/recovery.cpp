@@ -28,6 +28,25 @@ TUnfinishedReport Damaged(TUnfinishedReport& report, const std::string& problem)
     return std::move(report);
 }
 
+// Whether the open file is the one its name names, not one a link leads to: some
+// systems follow a link to a file even when asked not to, and then every action
+// through the handle would land on the file the link leads to.
+bool OpenedAsNamed(HANDLE file, const std::string& path) {
+    char final[MAX_PATH + 16] = {};
+    const DWORD length = GetFinalPathNameByHandleA(file, final, sizeof final, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= sizeof final) return false;
+    std::string opened(final, length);
+    if (opened.rfind("\\\\?\\UNC\\", 0) == 0)
+        opened = "\\" + opened.substr(8);
+    else if (opened.rfind("\\\\?\\", 0) == 0)
+        opened = opened.substr(4);
+    char full[MAX_PATH + 1] = {};
+    const DWORD fullLength = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (fullLength == 0 || fullLength >= sizeof full) return false;
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, opened.data(), static_cast<int>(opened.size()), full,
+                          static_cast<int>(fullLength)) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 TUnfinishedReport FindUnfinishedRun(const std::string& journalPath, bool elevated) {
@@ -51,6 +70,12 @@ TUnfinishedReport FindUnfinishedRun(const std::string& journalPath, bool elevate
         const DWORD error = GetLastError();
         report.Found = error == ERROR_SHARING_VIOLATION ? TUnfinishedRun::Running : TUnfinishedRun::Damaged;
         report.Problems.push_back(journalPath + ": " + SystemErrorText(error));
+        return report;
+    }
+    if (!OpenedAsNamed(handle, journalPath)) {
+        CloseHandle(handle);
+        report.Found = TUnfinishedRun::Damaged;
+        report.Problems.push_back(journalPath + ": its name leads to another file (a link); left alone, nothing of it read");
         return report;
     }
     report.Handle = TFileHandle(handle);

@@ -8,7 +8,8 @@
 #  - a journal whose record below its target names a file that is no longer the one
 #    the run made: that file stays and is named;
 #  - a journal in the user's profile: an elevated run leaves it alone and names it;
-#  - a journal whose name is a link to a file outside: that file stays as it was;
+#  - a journal whose name is a link to a file outside: that file stays as it was,
+#    and the run installs without a journal and says so;
 #  - the journal's folder replaced by a link to a folder outside: nothing there is
 #    read or changed, and the run installs without a journal and says so;
 #  - targets right below the drive's root, C:\VarnelNew and C:\Apps\Varnel with Apps
@@ -115,7 +116,8 @@ before=$(snapshot)
 ln -s "$outside/Vendor/notes.txt" "$journal"
 run_setup link 'C:\Varnel'
 check_outside link
-log_has link 'cannot be trusted'
+log_has link 'its name leads to another file (a link); left alone'
+log_has link 'No installation journal'
 rm -f "$journal" "$journal.damaged"
 
 # The journal's folder a link to a folder outside, with a journal in it.

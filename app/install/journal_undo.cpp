@@ -4,6 +4,8 @@
 // else stays where it is and is named.
 #include <windows.h>
 
+#include <map>
+
 #include "app/install/file_by_handle.h"
 #include "app/install/registration.h"
 #include "app/install/system_error_text.h"
@@ -48,7 +50,12 @@ public:
         if (Linked(ParentOf(path))) return {};
         TFileHandle file = OpenPlain(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
         TFileIdentity now;
-        if (file.Valid() && identity.Known && IdentityOf(file.Get(), now) && now == identity) return file;
+        if (file.Valid() && identity.Known && IdentityOf(file.Get(), now)) {
+            if (now == identity) return file;
+            // The kept copy put back in its place stands for the file it was taken from.
+            const auto copy = putBack_.find(path);
+            if (copy != putBack_.end() && now == copy->second) return file;
+        }
         problems_.push_back(path + ": " + what + "; left as it is");
         return {};
     }
@@ -109,9 +116,12 @@ public:
                         SetFileInformationByHandle(current.Get(), FileBasicInfo, &basic, sizeof basic);
                     }
                 }
-                if (!RenameByHandle(copy.Get(), record.Path, true))
+                if (!RenameByHandle(copy.Get(), record.Path, true)) {
                     problems_.push_back(record.Path + ": " + LastErrorText() + "; its earlier content is in " +
                                         record.Backup);
+                    return;
+                }
+                putBack_[record.Path] = record.Identity;
                 return;
             }
             case TJournalStep::Written: {
@@ -166,6 +176,7 @@ public:
     }
 
 private:
+    std::map<std::string, TFileIdentity> putBack_;
     const TJournal& journal_;
     std::vector<std::string>& problems_;
 };

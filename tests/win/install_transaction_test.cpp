@@ -136,6 +136,20 @@ TEST(InstallTransaction, RollBackPutsTheMachineBackAsItWas) {
     EXPECT_TRUE(SameTime(LastWrite(dir), dirTime));
 }
 
+// uninstal.log comes with the archive and is rewritten in place: a run that stops
+// after its copy was kept takes the new file away all the same.
+TEST(InstallTransaction, AnInstalledFileRewrittenInPlaceGoesWithTheRest) {
+    TTempFolder folder("varnel-journal"), journals("varnel-journal");
+    const std::string& dir = folder.path();
+    TInstallTransaction transaction;
+    transaction.Begin(journals.path() + "setup.journal", dir);
+    Install(transaction, dir, "uninstal.log", "C:\\Old\\\r\n");
+    transaction.KeepCopy(dir + "uninstal.log");
+    Write(dir + "uninstal.log", "rewritten");
+    EXPECT_TRUE(transaction.RollBack().empty());
+    EXPECT_FALSE(Exists(dir + "uninstal.log"));
+}
+
 TEST(InstallTransaction, CommitLeavesOnlyTheInstalledFiles) {
     TTempFolder folder("varnel-journal");
     const std::string& dir = folder.path();

@@ -12,6 +12,8 @@
 #    and the run installs without a journal and says so;
 #  - the journal's folder replaced by a link to a folder outside: nothing there is
 #    read or changed, and the run installs without a journal and says so;
+#  - the machine's application data folder named with letters outside the ANSI code
+#    page: the run installs without a journal and says so;
 #  - targets right below the drive's root, C:\VarnelNew and C:\Apps\Varnel with Apps
 #    missing: installed, exit code 0.
 . "$(dirname "$0")/lib.sh"
@@ -131,6 +133,17 @@ log_has folder-link "a link on the journal's way"
 log_has folder-link 'No installation journal'
 [ -f "$drive/VarnelLinked/varnel.exe" ] || gui_fail "folder-link: nothing installed"
 rm "$trusted"
+
+# The machine's application data folder named with letters the ANSI code page lacks:
+# no journal can be had, and the run installs and says so.
+shell_folders='HKLM\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+mkdir -p "$drive/ProgramData/日本"
+"$varnel_wine" reg add "$shell_folders" /v 'Common AppData' /t REG_EXPAND_SZ /d 'C:\ProgramData\日本' /f \
+    >>"$gui_work/wine.log" 2>&1 || gui_fail "the shell folder could not be set"
+run_setup unspellable 'C:\VarnelUnspellable'
+log_has unspellable "No installation journal (the path of the application data folder cannot be written in the system's code page)"
+[ -f "$drive/VarnelUnspellable/varnel.exe" ] || gui_fail "unspellable: nothing installed"
+"$varnel_wine" reg delete "$shell_folders" /v 'Common AppData' /f >>"$gui_work/wine.log" 2>&1
 
 # Right below the drive's root.
 run_setup root 'C:\VarnelNew'

@@ -46,6 +46,18 @@ public:
 // the console, or a second Ctrl-C, removes what can be removed and ends the process.
 void CleanUpOnTerminationSignals();
 
+// While one lives, an operation that writes files runs: on Windows the first Ctrl-C
+// asks it to stop (StopRequested) instead of ending the process, so that it unwinds
+// and removes what it made - the files being written aside by the engine among them.
+// Nothing on POSIX, where the signal's thread removes the registered files itself.
+class TStoppableOperation {
+public:
+    TStoppableOperation();
+    ~TStoppableOperation();
+    TStoppableOperation(const TStoppableOperation&) = delete;
+    TStoppableOperation& operator=(const TStoppableOperation&) = delete;
+};
+
 // True once the user asked the program to stop (Windows console events); never on
 // POSIX, where the signal ends the process itself.
 bool StopRequested();

@@ -6,6 +6,7 @@
 
 #include "archiver/support/paths.h"
 #include "platform/drive_map.h"
+#include "platform/exit_cleanup.h"
 #include "platform/files.h"
 #include "tools/commands.h"
 #include "tools/existing_names.h"
@@ -151,7 +152,10 @@ int RunExtract(const TCommandArgs& rawArgs) {
     };
     existing.LookAt(target);
     MakeFolders(target);
-    session.Run([&] { x.ExtractAll(); });
+    {
+        const platform::TStoppableOperation stoppable;
+        session.Run([&] { x.ExtractAll(); });
+    }
     bar.Finish();
 
     std::printf("Extracted %d %s into %s", extracted, extracted == 1 ? "file" : "files",

@@ -4,6 +4,7 @@
 
 #include "archiver/archive_writer.h"
 #include "crypto/secure_wipe.h"
+#include "platform/exit_cleanup.h"
 #include "tools/cli.h"
 #include "tools/commands.h"
 #include "tools/progress_bar.h"
@@ -108,6 +109,7 @@ int RunPack(const TCommandArgs& args) {
 
     TProgressBar bar("Packing");
     TWriterResult result;
+    const platform::TStoppableOperation stoppable;
     try {
         result = WriteArchive(archive, inputs, options, [&](int64_t done, int64_t total) { bar.Update(done, total); });
     } catch (const ESegmentTooSmall& e) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -82,6 +83,9 @@ TExitCleanupHold::TExitCleanupHold() { Lock().lock(); }
 TExitCleanupHold::~TExitCleanupHold() { Lock().unlock(); }
 
 void CleanUpOnTerminationSignals() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
     sigset_t watched;
     sigemptyset(&watched);
     bool any = false;
@@ -96,13 +100,22 @@ void CleanUpOnTerminationSignals() {
     if (!any) return;
     // Threads started from here on inherit the mask: only the watcher takes them.
     ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
-    std::thread([watched] {
-        int signal = 0;
-        while (::sigwait(&watched, &signal) != 0) {
-        }
-        RemoveAndDie(signal);
-    }).detach();
+    try {
+        std::thread([watched] {
+            int signal = 0;
+            while (::sigwait(&watched, &signal) != 0) {
+            }
+            RemoveAndDie(signal);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to take them: the signals end the process as before.
+        ::pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
+    }
 }
+
+TStoppableOperation::TStoppableOperation() = default;
+
+TStoppableOperation::~TStoppableOperation() = default;
 
 bool StopRequested() { return false; }
 

@@ -27,9 +27,11 @@ std::vector<Entry>& Entries() {
 }
 
 std::atomic<bool> g_stop{false};
+std::atomic<int> g_stoppable{0};
 HANDLE g_unwound = nullptr;
 
-bool AnyRegistered() {
+bool SomethingHalfMade() {
+    if (g_stoppable.load() > 0) return true;
     const std::lock_guard<std::recursive_mutex> guard(Lock());
     for (const Entry& entry : Entries())
         if (entry.used) return true;
@@ -43,7 +45,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     const bool first = !g_stop.exchange(true);
     const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
     // Nothing half made: end at once, as without this handler.
-    if (!AnyRegistered()) return FALSE;
+    if (!SomethingHalfMade()) return FALSE;
     if (interrupt && first) return TRUE;
     // Closing, logging off, shutting down, or Ctrl-C again while the operation did
     // not stop: a moment for it to unwind (the system allows some seconds), then
@@ -72,6 +74,10 @@ TRemoveAtAbnormalExit::~TRemoveAtAbnormalExit() {
     const std::lock_guard<std::recursive_mutex> guard(Lock());
     Entries()[static_cast<size_t>(slot_)] = Entry{};
 }
+
+TStoppableOperation::TStoppableOperation() { ++g_stoppable; }
+
+TStoppableOperation::~TStoppableOperation() { --g_stoppable; }
 
 TExitCleanupHold::TExitCleanupHold() { Lock().lock(); }
 

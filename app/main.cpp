@@ -66,6 +66,12 @@ void RecoverUnfinishedRun(TSetupRun& run) {
             if (!report.Problems.empty()) text = kPartlyCleanedUpText;
             break;
         case TUnfinishedRun::Unfinished: {
+            if (report.Changes == 0) {
+                // Nothing to ask about: the run died before its first change.
+                FinishUnfinishedRun(report);
+                run.Note("An earlier installation into " + report.Target + " had not finished and changed nothing");
+                break;
+            }
             if (!run.Unattended() &&
                 MessageDlg("P\xF8" "edchoz\xED instalace do slo\x9Eky " + report.Target +
                                " nebyla dokon\xE8" "ena. Vr\xE1tit zp\xECt zm\xECny, kter\xE9 stihla prov\xE9st (po\xE8" "et: " +

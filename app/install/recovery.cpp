@@ -99,7 +99,10 @@ TUnfinishedReport FindUnfinishedRun(const std::string& journalPath, bool elevate
         return Damaged(report, LastErrorText());
     // Not even its first line is whole: the run died before its first step.
     if (text.find("\r\n") == std::string::npos) {
-        report.Found = TUnfinishedRun::Unfinished;
+        report.Found = TUnfinishedRun::RolledBack;
+        if (!DeleteByHandle(handle))
+            report.Problems.push_back(journalPath + ": the journal cannot be deleted: " + LastErrorText());
+        report.Handle.Close();
         return report;
     }
     std::string reason;

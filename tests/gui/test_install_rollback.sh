@@ -256,6 +256,7 @@ gui_start "$dir"
 # Nothing is undone before the user agrees: the question names the target and the
 # number of changes.
 gui_expect '^box Dotaz: Předchozí instalace do složky .*Varnel starší nebyla dokončena\. Vrátit zpět změny, které stihla provést \(počet: [1-9][0-9]*\)\?$'
+gui_shot recovery-question
 gui_key "$(gui_window Dotaz)" Return
 gui_expect '^box Informace: Předchozí instalace nebyla dokončena\. Změny, které stihla provést, byly vráceny\.$'
 check_unchanged "killed run, next start"

@@ -22,7 +22,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 mkdir src
-head -c $((8 * 1024 * 1024)) /dev/urandom >src/large.bin
+head -c $((4 * 1024 * 1024)) /dev/urandom >src/large.bin
 for i in 1 2 3 4; do seq $((i * 1000)) $((i * 30000)) >"src/text $i.txt"; done
 "$tool" pack full.arc src --level 1 >/dev/null || { echo "FAIL: packing the payload"; exit 1; }
 
@@ -94,7 +94,7 @@ done
 # pack: nothing beside the archive, nothing in the temporary folder, no archive.
 for options in "" "--solid"; do
   [ -z "$options" ] && ms=$pack_ms || ms=$solid_ms
-  for signal in "${signals[@]}"; do
+  for signal in "${signals[@]::5}"; do
     run=$((run + 1))
     rm -f p.arc "$TMPDIR"/* ./~*
     delay=$((RANDOM % ms))

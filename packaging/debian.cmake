@@ -13,6 +13,7 @@ add_custom_command(
   COMMENT "Writing the man page from archiver --help")
 add_custom_target(man_page ALL DEPENDS ${man_page})
 install(FILES ${man_page} DESTINATION share/man/man1)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/archiver)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/archiver.bash-completion
         DESTINATION share/bash-completion/completions RENAME archiver)
 

@@ -21,6 +21,42 @@ foreach(command pack list test extract)
   string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
   string(APPEND text ".SS ${command}\n.nf\n${help}.fi\n")
 endforeach()
+# The sections no --help holds: what a session looks like, and the exit codes every
+# command shares.
+string(APPEND text [=[
+[EXAMPLES]
+Pack a product folder for a Czech release, list what was packed and check it:
+.PP
+.nf
+archiver pack product.arc payload/ \-\-code\-page 1250
+archiver list product.arc \-\-code\-page 1250
+archiver test product.arc
+.fi
+.PP
+Split for 1.44 MB disks, enciphered with the key on the first line of a file:
+.PP
+.nf
+archiver pack product.arc payload/ \-\-segment\-size 1440K \-\-key\-file key.txt
+.fi
+.PP
+Extract into a folder, replacing files that exist and asking nothing:
+.PP
+.nf
+archiver extract product.arc \-o out/ \-\-overwrite \-\-no\-prompt
+.fi
+[EXIT STATUS]
+.TP
+.B 0
+the command did what it was asked: packed, listed, every file sound, extracted.
+.TP
+.B 1
+it failed: the archive cannot be read or written, a block is damaged, a key is
+wrong or missing, a file cannot be written (for extract with
+\-\-continue\-on\-error: any file failed). A failed pack leaves nothing behind.
+.TP
+.B 2
+bad usage: an unknown command or option, a missing or malformed argument.
+]=])
 file(WRITE ${include_file} "${text}")
 
 set(page ${work}/archiver.1)

@@ -11,6 +11,7 @@ packages=(
   libz-mingw-w64-dev
   wine wine64 fonts-wine xvfb xauth x11-utils xdotool imagemagick locales
   python3 dpkg-dev help2man bash-completion man-db python3-pefile
+  osslsigncode openssl
 )
 
 missing=()

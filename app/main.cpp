@@ -12,9 +12,11 @@
 #include "app/forms/application.h"
 #include "app/forms/message_dialog.h"
 #include "app/forms/trace.h"
+#include "app/install/embedded_payload.h"
 #include "app/install/messages.h"
 #include "app/install/journal_folder.h"
 #include "app/install/recovery.h"
+#include "app/install/release_check.h"
 #include "app/setup_run.h"
 #include "app/wizard_form.h"
 
@@ -29,6 +31,10 @@ TSetupOptions CommandLineOptions() {
 }
 
 int Finish(TSetupRun& run) {
+    // A release that is not what was signed ends the run as one that could not start,
+    // whatever the steps after the refusal made of it.
+    if (const auto& refusal = ReleaseRefusal(); refusal && run.Outcome().Code != TExitCode::CouldNotStart)
+        run.SetOutcome(TExitCode::CouldNotStart, *refusal);
     int code = run.Finish();
     Trace("exit " + std::to_string(code));
     return code;
@@ -127,6 +133,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     try {
         Application.SetTitle(kApplicationTitle);
+        if (!CheckReleaseAtStart(run)) return Finish(run);
         RecoverUnfinishedRun(run);
         auto form1 = std::make_unique<TForm1>(run);
         Form1 = form1.get();

@@ -5,6 +5,7 @@
 #include "app/executable_folder.h"
 #include "app/forms/application.h"
 #include "app/forms/message_dialog.h"
+#include "app/install/release_check.h"
 #include "app/install_script.h"
 #include "app/setup_run.h"
 #include "app/wizard_form.h"
@@ -48,7 +49,8 @@ void TForm1::FormDestroy() {
 
 bool TForm1::ReadInstallScript() {
     const std::string path = ExecutableFolder() + "install.ini";
-    TInstallScript script = ParseInstallScript(ReadScriptFile(path));
+    const auto& checked = CheckedInstallScript();
+    TInstallScript script = ParseInstallScript(checked ? *checked : ReadScriptFile(path));
     run_.Note("Install script read: " + path);
 
     SetCaption(script.Caption);
@@ -57,7 +59,7 @@ bool TForm1::ReadInstallScript() {
     Label3->SetCaption(script.WebAddress);
     Label3->SetVisible(!script.WebAddress.empty());
     Label4->SetVisible(!script.WebAddress.empty());
-    ArchiveFileName = script.ArchiveFileName;
+    ArchiveFileName = EmbeddedArchiveFileName().value_or(script.ArchiveFileName);
     Memo1->SetText(script.Memo1);
     Memo2->SetText(script.Memo2);
     Memo3->SetText(script.Memo3);

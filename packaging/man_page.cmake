@@ -9,7 +9,7 @@ get_filename_component(work ${OUTPUT} DIRECTORY)
 set(include_file ${work}/archiver.h2m)
 
 set(text "[COMMANDS]\n")
-foreach(command pack list test extract)
+foreach(command pack list test extract release)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${TOOL} ${command} --help
                   OUTPUT_VARIABLE help RESULT_VARIABLE status)
   if(NOT status EQUAL 0)

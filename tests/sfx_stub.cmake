@@ -1,6 +1,7 @@
 # The self-extracting stub that the writer's tests put archives behind: the Windows
-# builds build it as the target sfx_stub; the native build makes the same program
-# with the MinGW tools when they are there (else the tests that need it are skipped).
+# builds build it as the target sfx_stub; the native build makes a small stand-in
+# with the same version strings with the MinGW tools when they are there (else the
+# tests that need it are skipped).
 if(TARGET sfx_stub)
   set(sfx_stub_file $<TARGET_FILE:sfx_stub>)
   set(sfx_stub_target sfx_stub)
@@ -14,9 +15,9 @@ else()
       OUTPUT ${sfx_stub_file}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${sfx_out}
       COMMAND ${VARNEL_SFX_WINDRES} ${CMAKE_SOURCE_DIR}/resources/sfx_stub.rc -O coff -o ${sfx_out}/sfx_stub.res
-      COMMAND ${VARNEL_SFX_GCC} -s -static -o ${sfx_stub_file} ${CMAKE_SOURCE_DIR}/tools/sfx_stub/sfx_stub.c
+      COMMAND ${VARNEL_SFX_GCC} -s -static -o ${sfx_stub_file} ${CMAKE_SOURCE_DIR}/tests/support/sfx_stub_fixture.c
               ${sfx_out}/sfx_stub.res
-      DEPENDS ${CMAKE_SOURCE_DIR}/resources/sfx_stub.rc ${CMAKE_SOURCE_DIR}/tools/sfx_stub/sfx_stub.c
+      DEPENDS ${CMAKE_SOURCE_DIR}/resources/sfx_stub.rc ${CMAKE_SOURCE_DIR}/tests/support/sfx_stub_fixture.c
       VERBATIM)
     add_custom_target(sfx_stub_fixture DEPENDS ${sfx_stub_file})
     set(sfx_stub_target sfx_stub_fixture)

@@ -12,3 +12,4 @@ int RunPack(const TCommandArgs& args);
 int RunList(const TCommandArgs& args);
 int RunExtract(const TCommandArgs& args);
 int RunTest(const TCommandArgs& args);
+int RunRelease(const TCommandArgs& args);

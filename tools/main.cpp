@@ -27,6 +27,7 @@ const TCommand kCommands[] = {
     {"list", "list the entries of an archive", RunList},
     {"test", "check every block of an archive, writing nothing", RunTest},
     {"extract", "extract the files of an archive", RunExtract},
+    {"release", "stamp a release of the wizard, as one file or a folder", RunRelease},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/install/embedded_payload.h"
 #include "app/install/transaction.h"
 #include "archiver/extractor.h"
 #include "archiver/support/dialogs.h"
@@ -12,7 +13,7 @@
 #include "platform/stream.h"
 
 TExtractor* CreateWizardExtractor(TComponent* owner, std::function<void(TComponent*, int)> progress) {
-    TExtractor* extractor = TArchiverRoot::Create<TExtractor>(owner);
+    TExtractor* extractor = CreateReleaseExtractor(owner);
     extractor->SetBlockSize(65536);
     extractor->SetErrorAction(eaAsk);
     extractor->SetFilter("*.*");

@@ -39,7 +39,7 @@ page=$root/usr/share/man/man1/archiver.1.gz
 if [ -f "$page" ]; then
   text=$(MANWIDTH=100 man -l "$page" 2>/dev/null || zcat "$page")
   for words in "archiver - pack, list, test and extract" "--code-page N" "archiver extract ARCHIVE -o DIR" "$version" \
-    "executable bits are not kept" "--exclude PATTERN"; do
+    "executable bits are not kept" "--exclude PATTERN" EXAMPLES "EXIT STATUS" "bad usage" "archiver release FOLDER"; do
     grep -qF -- "$words" <<<"$text" || fail "the man page holds '$words'"
   done
 else
@@ -48,6 +48,9 @@ fi
 
 completion=$root/usr/share/bash-completion/completions/archiver
 [ -f "$completion" ] || fail "bash completion in /usr/share/bash-completion/completions"
+copyright=$root/usr/share/doc/archiver/copyright
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" 2>/dev/null ||
+  fail "the package has /usr/share/doc/archiver/copyright in the Debian format"
 if [ -f /usr/share/bash-completion/bash_completion ] && [ -f "$completion" ]; then
   # completes LINE... : what bash offers for the last word of the line
   completes() {
@@ -59,6 +62,10 @@ if [ -f /usr/share/bash-completion/bash_completion ] && [ -f "$completion" ]; th
   grep -qx extract <<<"$(completes "$tool" e)" || fail "completes the command extract"
   grep -qx -- --segment-size <<<"$(completes "$tool" pack --seg)" || fail "completes pack's --segment-size"
   grep -qx 1250 <<<"$(completes "$tool" list --code-page 125)" || fail "completes code page 1250"
+  # Options that take a number offer nothing, least of all file names.
+  for option in --threads --block-size --level --segment-size; do
+    [ -z "$(cd "$work" && completes "$tool" pack "$option" "")" ] || fail "completion offers something after $option"
+  done
 else
   echo "note: bash-completion is not installed; the completion is only checked to be there"
 fi

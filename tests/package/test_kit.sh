@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The publisher's kit: built by CPack from the 32-bit build, the zip holds the two
 # programs as 32-bit executables carrying the release's version, the sample install
-# script in code page 1250 with CR LF line ends, and the publisher's guide.
+# script in code page 1250 with CR LF line ends, the publisher's guide, and the
+# SHA-256 digests of what it ships.
 #   test_kit.sh BUILD_DIR VERSION
 set -uo pipefail
 build=${1:?build directory}
@@ -17,10 +18,15 @@ kit=$work/out/varnel-setup-kit-$version-win32.zip
 
 top=varnel-setup-kit-$version-win32
 listing=$(cd "$work" && cmake -E tar tf "$kit" | sort)
-expected=$(printf '%s\n' "$top/README.md" "$top/archiver.exe" "$top/install.ini" "$top/setup.exe" | sort)
-[ "$(grep -v '/$' <<<"$listing")" = "$expected" ] || fail "the kit holds exactly the four files: $listing"
+expected=$(printf '%s\n' "$top/README.md" "$top/SHA256SUMS" "$top/archiver.exe" "$top/install.ini" "$top/setup.exe" | sort)
+[ "$(grep -v '/$' <<<"$listing")" = "$expected" ] || fail "the kit holds exactly the five files: $listing"
 (cd "$work" && cmake -E tar xf "$kit") || fail "the zip unpacks"
 kitdir=$work/$top
+# The digests it records are those of what it ships, and of what the build made.
+(cd "$kitdir" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS matches the kit's files"
+for exe in setup.exe archiver.exe; do
+  cmp -s "$kitdir/$exe" "$build/$exe" || fail "the kit's $exe is the one the build made"
+done
 
 objdump=$(command -v i686-w64-mingw32-objdump || command -v objdump)
 for exe in setup.exe archiver.exe; do

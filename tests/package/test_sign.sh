@@ -16,18 +16,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 command -v osslsigncode >/dev/null || { echo "osslsigncode is missing (scripts/bootstrap.sh installs it)"; exit 1; }
 
 # The CA, and a code-signing certificate it issued.
+. "$source_dir/tests/package/test_ca.sh"
+make_test_ca "$work" || { echo "openssl cannot make the test CA"; exit 1; }
 cd "$work"
-openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj "/CN=Varnel Test CA" \
-    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign >/dev/null 2>&1 ||
-    { echo "openssl cannot make the CA"; exit 1; }
-openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr -subj "/CN=Varnel Test Publisher" >/dev/null 2>&1
-printf 'extendedKeyUsage=codeSigning\nkeyUsage=critical,digitalSignature\nbasicConstraints=CA:FALSE\n' >ext.cnf
-openssl x509 -req -in signer.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out signer.crt -days 1 -extfile ext.cnf \
-    >/dev/null 2>&1 || { echo "openssl cannot issue the certificate"; exit 1; }
-printf 'pfx-heslo-2000\n' >password.txt
-chmod 600 password.txt
-openssl pkcs12 -export -inkey signer.key -in signer.crt -certfile ca.crt -out signer.p12 \
-    -passout file:password.txt >/dev/null 2>&1 || { echo "openssl cannot write the PKCS#12 file"; exit 1; }
 
 verifies() { osslsigncode verify -CAfile "$work/ca.crt" -in "$1" >"$work/verify.log" 2>&1; }
 

@@ -215,9 +215,7 @@ gui_key "$prompt" Return
 gui_expect '^box Chyba: Instalační soubor neodpovídá podepsanému vydání'
 gui_shot refused-at-prompt
 gui_key "$(gui_window Chyba)" Return
-# What the run had copied from the first segment is undone, and the user told so.
-gui_expect '^box Informace: Instalace nebyla dokončena\. Všechny její změny byly vráceny'
-gui_key "$(gui_window Informace)" Return
+gui_expect '^journal rollback .* problems=0$'
 gui_wait_exit 1
 [ -z "$(ls -A "$target_unix")" ] || gui_fail "files stayed after the refusal: $(ls -A "$target_unix")"
 ! is_registered || gui_fail "the refused run registered the product"

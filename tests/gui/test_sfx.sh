@@ -44,11 +44,13 @@ same_files() {
     done
 }
 
+# Relative names mean the same file to both programs.
+cd "$gui_work" || exit 1
 case_of "extracts" 0 plain.exe out
 same_files out
-case_of "enciphered, right key" 0 keyed.exe keyed --key-file "$(winepath_of "$gui_work/key.txt")"
+case_of "enciphered, right key" 0 keyed.exe keyed --key-file key.txt
 same_files keyed
-case_of "wrong key" 1 keyed.exe wrong --key-file "$(winepath_of "$gui_work/wrong.txt")"
+case_of "wrong key" 1 keyed.exe wrong --key-file wrong.txt
 case_of "truncated" 1 truncated.exe truncated
 
 # The target's files exist: changed copies, so that what happens to them shows.

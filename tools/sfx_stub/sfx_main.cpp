@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/exit_cleanup.h"
 #include "platform/files.h"
 #include "platform/locale_text.h"
 #include "platform/system.h"
@@ -16,6 +17,8 @@
 #include "tools/commands.h"
 
 int main(int argc, char** argv) {
+    // Before any thread starts: an interrupted run leaves nothing half made.
+    platform::CleanUpOnTerminationSignals();
     const platform::TAnsiConsoleScope console;
     platform::SettleLocalTimeZone();
     const std::string self = platform::GetModuleFileName();

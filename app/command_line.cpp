@@ -15,6 +15,11 @@ std::string Upper(std::string text) {
 
 std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
 
+std::string WithBackslashes(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
@@ -79,6 +84,12 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     return arguments;
 }
 
+bool IsFullPath(const std::string& path) {
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                       path[2] == '\\';
+    return drive || path.rfind("\\\\", 0) == 0;
+}
+
 TSetupOptions ParseSetupOptions(const std::vector<std::string>& arguments) {
     TSetupOptions options;
     auto fail = [&options](const std::string& error) {
@@ -112,7 +123,7 @@ TSetupOptions ParseSetupOptions(const std::vector<std::string>& arguments) {
         } else if (text) {
             // /LOG alone asks for the log in its usual place.
             if (value.empty() && name != "LOG") fail("The option " + written + " needs a value: " + written + "=\"...\"");
-            else *text = value;
+            else *text = name == "DIR" ? WithBackslashes(value) : value;
         } else {
             // Only the name: whatever follows "=" might be something not meant for a log.
             fail("Unknown option " + written);

@@ -22,6 +22,7 @@ struct TSetupOptions {
     bool NoIcons = false;
     bool Overwrite = false;
     bool Help = false;
+    // Forward slashes already turned into backslashes: both separate folders.
     std::optional<std::string> Dir;
     std::optional<std::string> KeyFile;
     // Set by /LOG; an empty text asks for the log's usual place in the temporary folder.
@@ -32,6 +33,10 @@ struct TSetupOptions {
     // No question and no dialog: the run takes every answer from the options.
     bool Unattended() const { return Silent || VerySilent; }
 };
+
+// Whether the path names its drive and starts at its root ("C:\..."), or is a UNC
+// path: anything else would depend on the folder the program happens to start in.
+bool IsFullPath(const std::string& path);
 
 // The options among the arguments (the program's name left out). Names are compared
 // without regard to case; a later option of the same name wins.

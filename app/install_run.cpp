@@ -172,19 +172,17 @@ bool TForm1::RunInstallation() {
     std::optional<TRunOutcome> failure;
     TExtractionResult extraction;
     std::optional<TPreflightRefusal> refused;
+    TEntryChecks checks(job.TargetFolder, transaction.Tag());
     try {
         TBusyWindow busy(Handle());
         TBusyScope scope(busy_, &busy);
         TRunOutcome known;
-        std::vector<TPlannedFile> files;
-        try {
-            files = SurveyArchive(*Extractor1, job, known);
-        } catch (...) {
-            failure = known;
-            throw;
+        if (const auto files = SurveyArchiveIfFree(job)) {
+            TRoom room;
+            refused = CheckBeforeInstalling(job.TargetFolder, *files, false, transaction.Tag(), room);
+        } else {
+            job.Checks = &checks;
         }
-        TRoom room;
-        refused = CheckBeforeInstalling(job.TargetFolder, files, false, transaction.Tag(), room);
         if (!refused) {
             try {
                 extraction = ExtractInto(*Extractor1, job, known);
@@ -210,6 +208,13 @@ bool TForm1::RunInstallation() {
         run_.SetOutcome(failure ? *failure : OutcomeOfStop(std::current_exception()));
         const bool changed = transaction.Changed();
         ReportRollBack(transaction.RollBack());
+        if (const auto& shortfall = checks.Refusal()) {
+            // Found while copying: as before it, the folder page comes again.
+            MessageDlg(shortfall->Message, TMsgDlgType::mtError, mbOK);
+            if (changed) ShowRolledBack();
+            Notebook1->SetActivePage(kPageCesta);
+            return true;
+        }
         Application.HandleException();
         if (changed) ShowRolledBack();
         return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/busy_window.h"
+#include "app/command_line.h"
 #include "app/executable_folder.h"
 #include "app/forms/shell_link.h"
 #include "app/install/extraction.h"
@@ -63,6 +64,11 @@ void TForm1::RunUnattended() {
         run_.SetOutcome(TExitCode::TargetFailed, "no target folder: the install script names none and /DIR is not given");
         return;
     }
+    // Where a relative folder would land depends on how the script was started.
+    if (!IsFullPath(target)) {
+        run_.SetOutcome(TExitCode::TargetFailed, "the target folder " + target + " is not a full path (such as C:\\Varnel)");
+        return;
+    }
     if (target.back() != '\\') target += '\\';
     Edit1->SetText(target);
     run_.Note("Target folder: " + target);
@@ -88,22 +94,20 @@ void TForm1::RunUnattended() {
     job.Transaction = &transaction;
     run_.Note("Archive: " + job.ArchivePath + (options.Overwrite ? ", existing files replaced" : ", existing files kept"));
     TRunOutcome failure;
-    std::vector<TPlannedFile> files;
-    try {
-        files = SurveyArchive(*Extractor1, job, failure);
-    } catch (...) {
-        transaction.RollBack();
-        run_.SetOutcome(failure);
-        return;
+    TEntryChecks checks(target, transaction.Tag());
+    if (const auto files = SurveyArchiveIfFree(job)) {
+        TRoom room;
+        if (auto refused = CheckBeforeInstalling(target, *files, !options.Overwrite, transaction.Tag(), room)) {
+            transaction.RollBack();
+            run_.SetOutcome(TExitCode::TargetFailed, refused->LogText);
+            return;
+        }
+        run_.Note("Room on the target's drive: " + std::to_string(room.Needed) + " bytes needed, " +
+                  std::to_string(room.Free) + " bytes free");
+    } else {
+        job.Checks = &checks;
+        run_.Note("Room and path lengths are checked as each file comes");
     }
-    TRoom room;
-    if (auto refused = CheckBeforeInstalling(target, files, !options.Overwrite, transaction.Tag(), room)) {
-        transaction.RollBack();
-        run_.SetOutcome(TExitCode::TargetFailed, refused->LogText);
-        return;
-    }
-    run_.Note("Room on the target's drive: " + std::to_string(room.Needed) + " bytes needed, " +
-              std::to_string(room.Free) + " bytes free");
     std::string reason;
     try {
         transaction.MakeFolders(target);

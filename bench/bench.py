@@ -3,7 +3,13 @@
 installed, the commands in turn, and prints medians, ratios and peak memory.
 
     bench.py --archiver build/native/tools/archiver [--scale S | --shape small --files N]
-             [--runs N] [--work DIR] [--only pack,extract,list,test] [--threads N]
+             [--runs N] [--work DIR] [--only pack,extract,list,test,install] [--threads N]
+             [--windows build/win64]
+
+With --windows (a win64 build holding setup.exe and archiver.exe) and "install" among
+--only, the installation is measured beside the tool on the same archive, both under
+Wine: a silent setup.exe into a fresh folder against archiver.exe extract; the log of
+the last installation gives the journal's flushes per 1,000 files.
 
 Each round runs every command once, one after the other (A B C A B C ...), so that
 a machine whose speed drifts treats them alike; the figure of a command is the
@@ -96,6 +102,7 @@ def main():
     ap.add_argument("--only", default="pack,extract,list,test")
     ap.add_argument("--threads", type=int, default=0, help="--threads for our pack; 0 leaves it to the tool")
     ap.add_argument("--baseline", help="an earlier build of the tool, measured beside ours")
+    ap.add_argument("--windows", help="a win64 build folder (setup.exe, archiver.exe) for the install case")
     a = ap.parse_args()
     sys.stdout.reconfigure(line_buffering=True)  # figures appear as they come, also in a file
     only = set(a.only.split(","))
@@ -166,6 +173,44 @@ def main():
             Case("baseline test", "%s test ours.arc" % base) if base else None,
             Case("gzip -t", "gzip -t peer.tgz"),
         ], a.runs, work)
+
+    if "install" in only and a.windows:
+        measure_install(os.path.abspath(a.windows), work, a.runs, files)
+
+
+def measure_install(build, work, runs, files):
+    """setup.exe /VERYSILENT against archiver.exe extract, the same archive, one Wine prefix."""
+    wine = "/usr/lib/wine/wine64"
+    prefix = os.path.join(work, "wine-prefix")
+    env = "WINEPREFIX=%s WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe=' " % prefix
+    if not os.path.isdir(prefix):
+        run_once(env + "%s wineboot -i >/dev/null 2>&1; /usr/lib/wine/wineserver -w" % wine, work)
+    # One wineserver for all runs, so that no run pays for starting it.
+    subprocess.run("%s /usr/lib/wine/wineserver -p" % env, shell=True, check=True)
+    kit = os.path.join(work, "setup-kit")
+    shutil.rmtree(kit, ignore_errors=True)
+    os.makedirs(kit)
+    shutil.copy(os.path.join(build, "setup.exe"), kit)
+    os.link(os.path.join(work, "ours.arc"), os.path.join(kit, "varnel.arc"))
+    subprocess.run([sys.executable, os.path.join(HERE, "..", "scripts", "make_sample.py"), "install-ini",
+                    os.path.join(kit, "install.ini"), "--target", "C:\\Varnel"], check=True)
+    tool = os.path.join(build, "archiver.exe")
+    log = os.path.join(work, "setup.log")
+    # Each installation is a new one: the target, the log and what it registered go.
+    install = Case("setup.exe /VERYSILENT", "rm -f setup.log; %s %s setup-kit/setup.exe /VERYSILENT /NOICONS "
+                   "'/DIR=Z:%s' '/LOG=Z:%s'" % (env, wine, os.path.join(work, "y").replace("/", "\\"),
+                                                log.replace("/", "\\")), fresh="y", ours=True)
+    extract = Case("archiver.exe extract", "%s %s %s extract ours.arc -o x --overwrite" % (env, wine, tool), fresh="x")
+    measure("install under Wine", [install, extract], runs, work)
+    subprocess.run("%s /usr/lib/wine/wineserver -k" % env, shell=True)
+    with open(log, "rb") as f:
+        text = f.read().decode("utf-8", "replace")
+    flushes = [line.split("Journal flushes:")[1].split()[0] for line in text.splitlines() if "Journal flushes:" in line]
+    if flushes:
+        print("  journal flushes: %s for %d files, %.1f per 1,000 files" % (flushes[-1], files,
+                                                                           int(flushes[-1]) * 1000.0 / files))
+    else:
+        print("  journal flushes: the log does not count them")
 
 
 if __name__ == "__main__":

@@ -32,6 +32,8 @@ public:
     // save") and are not raised; a target the link object refuses skips the shortcut
     // silently.
     bool SaveLink(const std::string& linkPath) const;
+    // Reports a shortcut that cannot be written as SaveLink reports a failed save.
+    void ReportSaveFailure() const { ShowError("Error in save"); }
 
 private:
     void ShowError(const char* text) const;

@@ -1,7 +1,7 @@
-// A test aid: when the environment variable VARNEL_WIZARD_TRACE names a file, the
-// wizard appends one line to it for each state change a scripted test needs to see
-// (page shown, button states, message box texts, the gauge's value). Without the
-// variable it does nothing.
+// A test aid: the wizard tells the debugger one line for each state change a scripted
+// test needs to see (page shown, button states, message box texts, the gauge's value).
+// Nothing outside the process can aim it at a file: without a debugger listening the
+// lines go nowhere, and under Wine they show on its debug output (channel debugstr).
 #pragma once
 
 #include <string>

@@ -189,8 +189,10 @@ private:
         if (!refused && HasDrive(entry.Name) && extractor_.Options().Contains(oRestorePath))
             dest = AppendTrailingBackslash(job_.TargetFolder) + StoredFoldersWithoutDrive(entry.Name);
         const std::string folder = AppendTrailingBackslash(dest);
-        if (transaction) transaction->MakeFolders(folder);
-        if ((entry.Flags & efFolder) != 0) return;
+        if ((entry.Flags & efFolder) != 0) {
+            if (transaction) transaction->MakeFolders(folder);
+            return;
+        }
         const std::string path = folder + ExtractFileName(entry.Name);
         const bool existed = platform::FileExists(path);
         if (job_.Unattended && existed && !job_.Overwrite) {
@@ -198,12 +200,24 @@ private:
             Note("Kept: " + path + " (" + SizeText(entry.FileSizes.Size) + ")");
             return;
         }
-        pending_ = TPending{path, entry.FileSizes.Size, existed};
-        if (!transaction) return;
-        if (existed && !job_.Overwrite && !ConfirmOverwrite(entry, path)) {
+        if (transaction && existed && !job_.Overwrite && !ConfirmOverwrite(entry, path)) {
             accept = false;
+            pending_ = TPending{path, entry.FileSizes.Size, existed};
             return;
         }
+        if (job_.Checks && !refused) {
+            // What is replaced gives its room back.
+            const std::optional<int64_t> replaced =
+                existed ? std::optional<int64_t>(GetFileSizeByName(path)) : std::nullopt;
+            if (const auto& refusal = job_.Checks->Check(path, entry.FileSizes.Size, replaced)) {
+                accept = false;
+                Record(TExitCode::TargetFailed, refusal->LogText);
+                throw EAbort();
+            }
+        }
+        if (transaction) transaction->MakeFolders(folder);
+        pending_ = TPending{path, entry.FileSizes.Size, existed};
+        if (!transaction) return;
         dest = transaction->Staging(folder);
         staged_ = TStaged{dest + ExtractFileName(entry.Name), path};
     }
@@ -312,25 +326,29 @@ TExtractionResult ExtractInto(TExtractor& extractor, const TExtractionJob& job, 
     return result;
 }
 
-std::vector<TPlannedFile> SurveyArchive(TExtractor& extractor, const TExtractionJob& job, TRunOutcome& failure) {
-    extractor.SetExtractPath(job.TargetFolder);
-    extractor.SetFileName(job.ArchivePath);
-    TExtractionWatch watch(extractor, job);
+std::optional<std::vector<TPlannedFile>> SurveyArchiveIfFree(const TExtractionJob& job) {
+    TComponent owner(nullptr);
+    TExtractor* survey = TArchiverRoot::Create<TExtractor>(&owner);
+    // Never another segment: one that is not at hand would be asked for.
+    survey->SetOptions(TOptions{oOpenSingleSegment, oRecurseFolders, oRestorePath});
+    survey->SetExtractPath(job.TargetFolder);
+    survey->OnAcceptArchive = [](TComponent*, const TArchiveHeader& header, bool& accept) {
+        // A solid archive would be unpacked by the opening itself.
+        accept = header.SegmentNumber == 1 && (header.Flags & hfLastSegment) != 0 && (header.Flags & hfSolid) == 0;
+    };
     std::vector<TPlannedFile> files;
     const std::string target = AppendTrailingBackslash(job.TargetFolder);
-    extractor.OnEnumeration = [&files, &target](TComponent*, const TFileEntry& entry) {
+    survey->OnEnumeration = [&files, &target](TComponent*, const TFileEntry& entry) {
         if ((entry.Flags & efFolder) != 0 || EngineRefuses(entry.Name)) return;
         // Stored drives stay below the target, as in the copy.
         files.push_back(
             {target + StoredFoldersWithoutDrive(entry.Name) + ExtractFileName(entry.Name), entry.FileSizes.Size});
     };
     try {
-        extractor.EnumerateFiles();
+        survey->SetFileName(job.ArchivePath);
+        survey->EnumerateFiles();
     } catch (...) {
-        extractor.OnEnumeration = nullptr;
-        failure = watch.FailureFor(std::current_exception());
-        throw;
+        return std::nullopt;
     }
-    extractor.OnEnumeration = nullptr;
     return files;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/install/preflight.h"
 #include "app/install/run_outcome.h"
 
 class TComponent;
@@ -34,22 +35,22 @@ struct TExtractionJob {
     // all through the transaction; the overwrite question is then asked here, as the
     // engine would ask it, since the engine only ever sees the staging folder.
     TInstallTransaction* Transaction = nullptr;
-    // When set, a key the user types is kept here for the rest of the run: the
-    // survey before the copy and the copy are two operations of the engine, and an
-    // archive that does not keep its key would have it asked for twice. The owner
-    // wipes it.
+    // When set, a key the user types is kept here for the rest of the run, should
+    // the engine ask again. The owner wipes it.
     std::string* KeyMemory = nullptr;
+    // When set, each file is checked as its entry comes, before anything of it is
+    // written (folders included); a refusal ends the extraction with the silent
+    // abort and stays in Checks.
+    TEntryChecks* Checks = nullptr;
 };
 
-// A file of the archive where the installation will put it.
-struct TPlannedFile {
-    std::string Path;
-    int64_t Size = 0;
-};
-
-// Every file entry of the archive with its destination, before anything is written;
-// failures as for ExtractInto.
-std::vector<TPlannedFile> SurveyArchive(TExtractor& extractor, const TExtractionJob& job, TRunOutcome& failure);
+// Every file entry of the archive with its destination, read before the copy only
+// where that costs the user nothing: an archive in one segment file and not solid,
+// read by a component of its own (no question, no other disk, nothing unpacked, the
+// gauge and the wizard's extractor left alone). Unset for any other archive and when
+// it cannot be read; the copy then checks each entry as it comes (Checks) and says
+// what is wrong with the archive.
+std::optional<std::vector<TPlannedFile>> SurveyArchiveIfFree(const TExtractionJob& job);
 
 struct TExtractionResult {
     // Unset when every file was written or kept.

@@ -69,33 +69,26 @@ std::string MegabytesText(int64_t bytes, bool roundUp) {
     return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
 }
 
-std::optional<TPreflightRefusal> CheckBeforeInstalling(const std::string& target, const std::vector<TPlannedFile>& files,
-                                                       bool keepExisting, const std::string& tag, TRoom& room) {
-    const std::string full = FullPath(target);
+namespace {
+
+std::optional<TPreflightRefusal> PathRefusal(const std::string& file, const std::string& tag) {
+    const std::string path = FullPath(file);
+    const std::string folder = FolderOf(path);
     // Longest first: the staging folder and the backup name beside every file.
     const std::string stagingName = StagingFolderFor("", tag) + "\\";
     const size_t backupExtra = BackupNameFor("", tag).size();
-    for (const TPlannedFile& file : files) {
-        const std::string path = FullPath(file.Path);
-        const std::string folder = FolderOf(path);
-        const size_t longest = std::max(path.size() + backupExtra, folder.size() + stagingName.size() + NameOf(path).size());
-        if (longest > kLongestPath || folder.size() + stagingName.size() > kLongestFolder) {
-            TPreflightRefusal refusal;
-            refusal.Message = "Cesta k souboru " + path +
-                              " by byla del\232\355, ne\236 syst\351m dovoluje. Zvolte krat\232\355 c\355lovou cestu.";
-            refusal.LogText = "the path " + path + " would be longer than the system allows (" +
-                              std::to_string(longest) + " characters with the installation's temporary names, at most " +
-                              std::to_string(kLongestPath) + ")";
-            return refusal;
-        }
-    }
-    if (!MeasureDrive(ExistingAncestor(full), room)) return std::nullopt;
-    room.Needed = 0;
-    for (const TPlannedFile& file : files) {
-        if (keepExisting && GetFileAttributesA(file.Path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-        room.Needed += RoundUpToCluster(file.Size, room.Cluster);
-    }
-    if (room.Needed <= room.Free) return std::nullopt;
+    const size_t longest = std::max(path.size() + backupExtra, folder.size() + stagingName.size() + NameOf(path).size());
+    if (longest <= kLongestPath && folder.size() + stagingName.size() <= kLongestFolder) return std::nullopt;
+    TPreflightRefusal refusal;
+    refusal.Message =
+        "Cesta k souboru " + path + " by byla del\232\355, ne\236 syst\351m dovoluje. Zvolte krat\232\355 c\355lovou cestu.";
+    refusal.LogText = "the path " + path + " would be longer than the system allows (" + std::to_string(longest) +
+                      " characters with the installation's temporary names, at most " + std::to_string(kLongestPath) +
+                      ")";
+    return refusal;
+}
+
+TPreflightRefusal RoomRefusal(const std::string& full, const TRoom& room) {
     TPreflightRefusal refusal;
     refusal.Message = "Na disku nen\355 dost m\355sta pro instalaci do " + full + ".\r\nInstalace pot\370ebuje " +
                       MegabytesText(room.Needed, true) + " MB, voln\375ch je " + MegabytesText(room.Free, false) +
@@ -105,4 +98,48 @@ std::optional<TPreflightRefusal> CheckBeforeInstalling(const std::string& target
                       std::to_string(room.Cluster) + "-byte allocation units), " + MegabytesText(room.Free, false) +
                       " MB (" + std::to_string(room.Free) + " bytes) are free";
     return refusal;
+}
+
+// What a file takes on the drive, less what the file it replaces gave back.
+int64_t RoomFor(int64_t size, std::optional<int64_t> replaced, int64_t cluster) {
+    return RoundUpToCluster(size, cluster) - (replaced ? RoundUpToCluster(*replaced, cluster) : 0);
+}
+
+std::optional<int64_t> ExistingSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+}  // namespace
+
+std::optional<TPreflightRefusal> CheckBeforeInstalling(const std::string& target, const std::vector<TPlannedFile>& files,
+                                                       bool keepExisting, const std::string& tag, TRoom& room) {
+    const std::string full = FullPath(target);
+    for (const TPlannedFile& file : files)
+        if (auto refusal = PathRefusal(file.Path, tag)) return refusal;
+    if (!MeasureDrive(ExistingAncestor(full), room)) return std::nullopt;
+    room.Needed = 0;
+    for (const TPlannedFile& file : files) {
+        const std::optional<int64_t> existing = ExistingSize(file.Path);
+        if (keepExisting && existing) continue;
+        room.Needed += RoomFor(file.Size, existing, room.Cluster);
+    }
+    if (room.Needed <= room.Free) return std::nullopt;
+    return RoomRefusal(full, room);
+}
+
+const std::optional<TPreflightRefusal>& TEntryChecks::Check(const std::string& path, int64_t size,
+                                                            std::optional<int64_t> replaced) {
+    if (refusal_) return refusal_;
+    if ((refusal_ = PathRefusal(path, tag_))) return refusal_;
+    if (!measured_) {
+        measured_ = true;
+        measurable_ = MeasureDrive(ExistingAncestor(FullPath(target_)), room_);
+    }
+    if (!measurable_) return refusal_;
+    room_.Needed += RoomFor(size, replaced, room_.Cluster);
+    if (room_.Needed > room_.Free) refusal_ = RoomRefusal(FullPath(target_), room_);
+    return refusal_;
 }

@@ -18,9 +18,14 @@ bool EnsureFolder(const std::string& path, TInstallTransaction* transaction = nu
 // deleted when the installation is whole; a read-only file, which a deletion would
 // leave, stays then too.
 void EmptyFolderOfFiles(const std::string& folder, TInstallTransaction* transaction = nullptr);
+// The same through the transaction, for the Start-menu group: only plain files (no
+// link, no read-only file), each looked at and set aside through its own handle.
+void EmptyGroupOfPlainFiles(const std::string& folder, TInstallTransaction& transaction);
 // Rebuilds the group "Varnel HTML Editor" with its four shortcuts into targetFolder
 // (which ends with a backslash). Failures of single shortcuts are reported by
-// SaveLink and do not stop the others. note, when assigned, gets a line per shortcut.
+// SaveLink and do not stop the others. The programs folder and the group are opened
+// as themselves: when either is a link (or missing), the group is left alone and each
+// shortcut is reported as one that could not be saved. note, when assigned, gets a line per shortcut.
 // With a transaction every change to the group is recorded and can be undone.
 void CreateStartMenuShortcuts(TShellLink& link, const std::string& targetFolder, const std::string& productTitle,
                               const std::function<void(const std::string&)>& note = {},

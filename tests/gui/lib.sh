@@ -52,6 +52,7 @@ gui_init() {
     varnel_wine_fonts "$WINEPREFIX"
     # One wineserver for the whole test: later starts of the wizard are quicker.
     "$varnel_wineserver" -p
+    # Wine's debug output of the wizard: its trace comes as debug strings there.
     gui_trace="$gui_work/trace.txt"
     gui_mark=0
 }
@@ -73,7 +74,7 @@ gui_fail() {
     gui_shot "failed" >/dev/null 2>&1
     if [ -f "$gui_trace" ]; then
         echo "--- wizard trace"
-        iconv -f cp1250 -t utf-8 "$gui_trace"
+        gui_trace_lines
     fi
     if [ -s "$gui_work/wine.log" ]; then
         echo "--- Wine's output"
@@ -106,13 +107,26 @@ gui_install_ini() {
     python3 "$gui_source_dir/scripts/make_sample.py" install-ini "$dir/install.ini" "$@"
 }
 
+# Runs a Windows program with a fresh trace: its debug strings (and nothing else of
+# Wine's debug output) go to the trace file, the rest of its output to wine.log.
+gui_traced() {
+    : >"$gui_trace"
+    gui_mark=0
+    WINEDEBUG=-all,warn+debugstr "$varnel_wine" "$@" >>"$gui_work/wine.log" 2>"$gui_trace"
+}
+
 # Starts the wizard in the background with a fresh trace, with the options given.
 gui_start() {
     local dir=$1
     shift
+    gui_start_program "$dir/setup.exe" "$@"
+}
+
+# The same for a wizard named by its path (a Windows one such as A:\setup.exe too).
+gui_start_program() {
     : >"$gui_trace"
     gui_mark=0
-    VARNEL_WIZARD_TRACE="$(winepath_of "$gui_trace")" "$varnel_wine" "$dir/setup.exe" "$@" >>"$gui_work/wine.log" 2>&1 &
+    gui_traced "$@" &
     gui_wine_pid=$!
 }
 
@@ -129,8 +143,8 @@ gui_start_to_cesta() {
 # Unix path as Wine sees it (drive Z: is the root).
 winepath_of() { echo "Z:${1//\//\\}"; }
 
-# The trace as UTF-8 lines.
-gui_trace_lines() { iconv -f cp1250 -t utf-8 "$gui_trace" 2>/dev/null; }
+# The trace as UTF-8 lines (the wizard's debug strings, code page 1250).
+gui_trace_lines() { python3 "$gui_source_dir/tests/gui/trace_lines.py" "$gui_trace" 2>/dev/null; }
 
 # Waits until a trace line after the mark matches the extended regular expression,
 # then moves the mark past that line. The lines passed over are in gui_skipped.

@@ -2,8 +2,12 @@
 # Archives of every kind through the wizard, with the engine's dialogs over it:
 #  - split in three segments, the second missing at first: the segment prompt comes
 #    in the middle of the large file with the gauge part way (screenshot), the
-#    segment is put in place, Enter, the installation completes (last page shot);
-#  - solid and enciphered: the key is asked once, typed, and the run completes;
+#    segment is put in place, Enter, the installation completes (last page shot)
+#    with no second question;
+#  - split over three removable disks in drive A:, one disk at a time: one prompt
+#    for each later disk, the disk changed, Enter, the installation completes;
+#  - solid and enciphered: the key is asked once, typed, and the run completes, the
+#    stream unpacked once (the gauge through its lower half, then 0 to 100 once);
 #  - a damaged block in the middle of a file: the continue question, "&No", the run
 #    is undone (the notice says so, the target is empty again) and the wizard stays
 #    on the copying page; the archive repaired, Back and Next run the installation
@@ -55,6 +59,19 @@ engine_dialog() {
     gui_fail "no window '$caption' within ${gui_timeout}s" >&2
 }
 
+# Until the run ends, any window of this caption other than the one answered is a
+# second question.
+no_second_dialog() {
+    local caption=$1 answered=$2 what=$3 deadline id
+    deadline=$((SECONDS + gui_timeout))
+    while ! gui_trace_lines | tail -n +"$((gui_mark + 1))" | grep -q '^box '; do
+        id=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | tail -n1)
+        [ -n "$id" ] && [ "$id" != "$answered" ] && gui_fail "$what"
+        ((SECONDS <= deadline)) || gui_fail "the run did not end after the answer"
+        sleep 0.2
+    done
+}
+
 start_to_copying() {
     local dir=$1
     gui_start_to_cesta "$dir"
@@ -96,8 +113,51 @@ percent=$(gauge_value)
 gui_shot copying-part-way
 mv "$gui_work/varnel-002.mmm" "$dir/"
 gui_key "$prompt" Return
+no_second_dialog 'System Message' "$prompt" "the segment was asked for again"
 finish
 gui_shot page-finish
+check_installed "$target_unix"
+end_wizard
+
+# --- Split over removable disks, drive A: holding one of them at a time.
+disks="$gui_work/disks"
+mkdir -p "$disks"/{1,2,3}
+"$archiver" pack --code-page 1250 "$disks/1/varnel.arc" "$payload" --block-size 4K --segment-size 1M >/dev/null ||
+    gui_fail "packing failed"
+mv "$disks/1/varnel-002.mmm" "$disks/2/"
+mv "$disks/1/varnel-003.mmm" "$disks/3/"
+cp "$gui_exe" "$disks/1/setup.exe"
+target_unix="$gui_work/from-disks"
+mkdir "$target_unix"
+gui_install_ini "$disks/1" --target "$(winepath_of "$target_unix")"
+# Wine takes a: for a floppy drive when it finds the drive as it starts (so it starts
+# afresh here); the prompt's wording ("Insert disk", not "Locate segment") shows that
+# the engine sees it so.
+insert_disk() { ln -sfn "$disks/$1" "$WINEPREFIX/dosdevices/a:"; }
+insert_disk 1
+"$varnel_wineserver" -k
+"$varnel_wineserver" -w
+"$varnel_wineserver" -p
+gui_start_program 'A:\setup.exe'
+wizard=$(gui_window "$caption")
+gui_expect "^show $caption\$"
+gui_key "$wizard" Return
+gui_expect '^page Cesta '
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
+answered=""
+for disk in 2 3; do
+    prompt=$(engine_dialog 'System Message' "$answered")
+    gui_window_texts 'System Message'
+    gui_texts_have "100|Insert disk for segment #$disk in drive A:"
+    gui_texts_have '101|A:'
+    [ "$disk" = 2 ] && gui_shot insert-disk
+    insert_disk "$disk"
+    gui_key "$prompt" Return
+    answered=$prompt
+done
+no_second_dialog 'System Message' "$answered" "a disk was asked for again"
+finish
 check_installed "$target_unix"
 end_wizard
 
@@ -117,16 +177,19 @@ gui_texts_have "owner|$wizard_caption"
 gui_texts_have '100|Enter the decrypt key:'
 gui_type "$prompt" "$key"
 gui_key "$prompt" Return
-# Until the run ends, any further key dialog is a second question.
-deadline=$((SECONDS + gui_timeout))
-while ! gui_trace_lines | tail -n +"$((gui_mark + 1))" | grep -q '^box '; do
-    id=$(xdotool search --onlyvisible --name '^System Message$' 2>/dev/null | tail -n1)
-    [ -n "$id" ] && [ "$id" != "$prompt" ] && gui_fail "the key was asked for again"
-    ((SECONDS <= deadline)) || gui_fail "the run did not end after the key"
-    sleep 0.2
-done
+no_second_dialog 'System Message' "$prompt" "the key was asked for again"
 finish
 check_installed "$target_unix"
+# Unpacked once: the gauge goes up through the lower half while the stream is
+# unpacked, falls once, and goes up to 100 once for the files.
+gauge=$(gui_trace_lines | sed -n 's/^gauge //p' | tr '\n' ' ')
+python3 - "$gauge" <<'EOF' || gui_fail "the gauge did not run once: $gauge"
+import sys
+values = [int(v) for v in sys.argv[1].split()]
+falls = [i for i in range(1, len(values)) if values[i] < values[i - 1]]
+assert len(falls) == 1, falls
+assert max(values[: falls[0]]) <= 50 and values.count(100) == 1 and values[-1] == 100
+EOF
 end_wizard
 
 # --- A damaged block in the middle of varnel.exe.

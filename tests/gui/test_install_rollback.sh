@@ -162,9 +162,7 @@ wait_exit_code() {
 
 # Runs setup.exe unattended with the given options and waits for its exit code.
 run_silent() {
-    : >"$gui_trace"
-    gui_mark=0
-    VARNEL_WIZARD_TRACE="$(winepath_of "$gui_trace")" "$varnel_wine" "$dir/setup.exe" "$@" >>"$gui_work/wine.log" 2>&1
+    gui_traced "$dir/setup.exe" "$@"
 }
 
 # --- Unattended, a damaged block late in the archive.

@@ -6,7 +6,9 @@
 # Czech letters (files, dates, uninstal.log, shortcuts, log, registration read back
 # with reg), /NOICONS leaving the Start menu alone, existing files kept without
 # /OVERWRITE and replaced with it; logs never written through a link planted under
-# their names, and no log holding the key; /? with the options and exit codes.
+# their names, and no log holding the key; the Start-menu group replaced by a link
+# left alone; no file named by the environment written; /DIR with forward slashes
+# and a relative one; /? with the options and exit codes.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2" unattended
 
@@ -46,9 +48,7 @@ app_with() {
 run_setup() {
     local dir=$1
     shift
-    : >"$gui_trace"
-    gui_mark=0
-    VARNEL_WIZARD_TRACE="$(winepath_of "$gui_trace")" "$varnel_wine" "$dir/setup.exe" "$@" >>"$gui_work/wine.log" 2>&1
+    gui_traced "$dir/setup.exe" "$@"
     setup_rc=$?
 }
 
@@ -276,6 +276,50 @@ mv "$temp_log" "$logs/"
 
 # No log holds the key.
 grep -rlF -e "$key" -e spatny-klic "$logs" "$temp_unix" && gui_fail "a log holds a key"
+
+# --- The Start-menu group replaced by a link to another vendor's folder: that folder
+# stays as it was, the installation completes, each shortcut reported as failed.
+vendor="$gui_work/Jiný výrobce"
+mkdir "$vendor"
+printf 'cizí\n' >"$vendor/Nástroj.lnk"
+printf 'cizí\n' >"$vendor/readme.txt"
+vendor_before=$(cd "$vendor" && ls -l --time-style=full-iso && cat ./*)
+rm -rf "$group"
+ln -s "$vendor" "$group"
+run_setup "$dir" /VERYSILENT /OVERWRITE "/DIR=$target1" "/LOG=$(winepath_of "$logs/linked-group.log")"
+[ "$setup_rc" = 0 ] || gui_fail "the run with a linked group ended with $setup_rc: $(cat "$logs/linked-group.log")"
+[ "$(cd "$vendor" && ls -l --time-style=full-iso && cat ./*)" = "$vendor_before" ] ||
+    gui_fail "the folder behind the link changed: $(ls -la "$vendor")"
+[ -L "$group" ] || gui_fail "the link in the group's place is gone"
+log=$(tr -d '\r' <"$logs/linked-group.log")
+[ "$(grep -c '^[0-9:]* Shortcut failed: ' <<<"$log")" = 4 ] && grep -qF 'Shortcut error: Error in save' <<<"$log" &&
+    grep -qF 'Exit code: 0 (installed)' <<<"$log" || gui_fail "the log of the run with a linked group reads:
+$log"
+rm "$group"
+
+# --- No file named by the environment: the variable that once named the trace file,
+# set to a file that is there and to one that is not; both as they were. /DIR with
+# forward slashes installs; a relative /DIR is refused with 4.
+printf '127.0.0.1 localhost\n' >"$gui_work/hosts"
+touch -d '2001-02-03 04:05:06' "$gui_work/hosts"
+hosts_before=$(stat -c '%s %Y' "$gui_work/hosts")
+for aimed in "$gui_work/hosts" "$gui_work/made-by-setup.txt"; do
+    export VARNEL_WIZARD_TRACE
+    VARNEL_WIZARD_TRACE=$(winepath_of "$aimed")
+    run_setup "$dir" /VERYSILENT "/DIR=C:/Program Files/Varnel" "/LOG=$(winepath_of "$logs/slashes.log")"
+    unset VARNEL_WIZARD_TRACE
+    [ "$setup_rc" = 0 ] || gui_fail "/DIR with forward slashes ended with $setup_rc: $(cat "$logs/slashes.log")"
+done
+[ "$(stat -c '%s %Y' "$gui_work/hosts")" = "$hosts_before" ] || gui_fail "the file named by the environment changed"
+[ -e "$gui_work/made-by-setup.txt" ] && gui_fail "a file named by the environment was made"
+cmp -s "$payload/varnel.exe" "$WINEPREFIX/drive_c/Program Files/Varnel/varnel.exe" ||
+    gui_fail "/DIR=C:/Program Files/Varnel did not install there"
+grep -qF 'Target folder: C:\Program Files\Varnel\' "$logs/slashes.log" || gui_fail "the target is not spelt with backslashes"
+pushd "$gui_work" >/dev/null || exit 1
+run_setup "$dir" /VERYSILENT '/DIR=Varnel' "/LOG=$(winepath_of "$logs/relative.log")"
+popd >/dev/null || exit 1
+expect_failure 4 'the target folder Varnel is not a full path' "$logs/relative.log"
+[ -e "$gui_work/Varnel" ] && gui_fail "a relative /DIR was installed into"
 
 # --- /? shows the options and the exit codes, and ends with 0.
 gui_start "$dir" /?

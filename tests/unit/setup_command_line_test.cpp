@@ -70,6 +70,15 @@ TEST(SetupCommandLine, ReadsOptionsWithoutRegardToCase) {
     EXPECT_EQ(ParseSetupOptions({"/DIR=a", "/DIR=b"}).Dir, "b");
 }
 
+TEST(SetupCommandLine, TargetFolderSlashesSeparateAndOnlyFullPathsCount) {
+    EXPECT_EQ(ParseSetupOptions({"/DIR=C:/Program Files/Varnel"}).Dir, "C:\\Program Files\\Varnel");
+    EXPECT_EQ(ParseSetupOptions({"/LOG=C:/x.log"}).Log, "C:/x.log");
+    for (const char* full : {"C:\\", "c:\\Varnel", "\\\\server\\share\\Varnel", "\\\\?\\C:\\Varnel"})
+        EXPECT_TRUE(IsFullPath(full)) << full;
+    for (const char* relative : {"", "Varnel", "C:", "C:Varnel", "\\Varnel", ".\\Varnel", "..\\Varnel", "1:\\x"})
+        EXPECT_FALSE(IsFullPath(relative)) << relative;
+}
+
 TEST(SetupCommandLine, RefusesWhatItDoesNotKnowWithoutRepeatingValues) {
     struct TCase {
         Args Arguments;

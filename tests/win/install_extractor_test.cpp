@@ -50,7 +50,7 @@ TEST(InstallExtractor, StoredDriveLettersStayBelowTheTarget) {
     job.TargetFolder = target;
     job.ArchivePath = archive;
     TRunOutcome failure;
-    const std::vector<TPlannedFile> planned = SurveyArchive(*extractor, job, failure);
+    const std::vector<TPlannedFile> planned = SurveyArchiveIfFree(job).value_or(std::vector<TPlannedFile>{});
     ASSERT_EQ(planned.size(), 3u);
     EXPECT_EQ(planned[0].Path, below);
     EXPECT_EQ(planned[1].Path, target + loose);

@@ -113,4 +113,50 @@ TEST(InstallPreflight, PathsPastTheLimitCannotBeMade) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
 }
 
+// The room a file takes is what it adds to the drive: a file that replaces one of
+// the same size needs none, and the files checked one by one as the copy comes to
+// them add up to the same refusal as the check beforehand.
+TEST(InstallPreflight, RoomCountsOffReplacedFilesAndAddsUpEntryByEntry) {
+    TTempFolder scratch("varnel-preflight");
+    const std::string old = scratch.path() + "old.bin";
+    HANDLE file = CreateFileA(old.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    const std::string bytes(10000, 'x');
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+
+    TEntryChecks checks(scratch.path(), kTag);
+    ASSERT_FALSE(checks.Check(scratch.path() + "a.txt", 10, std::nullopt));
+    const TRoom measured = checks.Room();
+    ASSERT_GT(measured.Free, 0);
+    const int64_t half = measured.Free / 2;
+    // Replacing a file of the same size: no room taken.
+    EXPECT_FALSE(checks.Check(old, 10000, 10000));
+    EXPECT_EQ(checks.Room().Needed, measured.Needed);
+    EXPECT_FALSE(checks.Check(scratch.path() + "b.bin", half, std::nullopt));
+    const auto& refused = checks.Check(scratch.path() + "c.bin", half + measured.Cluster, std::nullopt);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Message.find("Na disku nen\355 dost m\355sta pro instalaci do "), 0u) << refused->Message;
+    // Once refused, it stays so.
+    EXPECT_TRUE(checks.Check(scratch.path() + "d.txt", 1, std::nullopt));
+
+    // Beforehand: the existing file's size counts off what its replacement needs.
+    // Margins of 32 MB either way: other programs write to this drive meanwhile.
+    constexpr int64_t kMargin = 32 << 20;
+    const std::string big = scratch.path() + "big.bin";
+    file = CreateFileA(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = 2 * kMargin;
+    SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+    TRoom room;
+    const int64_t large = measured.Free + kMargin;
+    EXPECT_FALSE(CheckBeforeInstalling(scratch.path(), {{big, large}}, false, kTag, room))
+        << room.Needed << " of " << room.Free;
+    EXPECT_TRUE(CheckBeforeInstalling(scratch.path(), {{scratch.path() + "new.bin", large}}, false, kTag, room));
+}
+
 }  // namespace

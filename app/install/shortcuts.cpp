@@ -203,13 +203,16 @@ void EmptyGroupOfPlainFiles(const std::string& folder, TInstallTransaction& tran
     }
     for (const std::string& name : names) {
         const std::string path = folder + "\\" + name;
-        // Looked at and moved through one handle: what the listing saw may have been
-        // swapped for a link since.
-        THandle file = OpenAsItself(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-        if (!file.valid() || !IsPlain(file.get(), path, false)) continue;
+        // Looked at through a handle of its own: what the listing saw may have been
+        // swapped for a link since. The transaction opens it as itself again to move it.
         BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) continue;
-        transaction.SetAsideOpenFile(file.get(), path);
+        {
+            THandle file = OpenAsItself(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+            if (!file.valid() || !IsPlain(file.get(), path, false) || !GetFileInformationByHandle(file.get(), &info) ||
+                (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+                continue;
+        }
+        transaction.SetAside(path);
     }
 }
 

@@ -19,7 +19,7 @@ bool EnsureFolder(const std::string& path, TInstallTransaction* transaction = nu
 // leave, stays then too.
 void EmptyFolderOfFiles(const std::string& folder, TInstallTransaction* transaction = nullptr);
 // The same through the transaction, for the Start-menu group: only plain files (no
-// link, no read-only file), each looked at and set aside through its own handle.
+// link, no read-only file), each looked at through a handle of its own.
 void EmptyGroupOfPlainFiles(const std::string& folder, TInstallTransaction& transaction);
 // Rebuilds the group "Varnel HTML Editor" with its four shortcuts into targetFolder
 // (which ends with a backslash). Failures of single shortcuts are reported by

@@ -71,9 +71,6 @@ public:
     // Renames an existing plain file to its backup name, as deleting it would; false
     // when it cannot (it then stays).
     bool SetAside(const std::string& path);
-    // The same for a file the caller has open (with DELETE access) and has looked at
-    // through that handle; path is its full path.
-    bool SetAsideOpenFile(void* file, const std::string& path);
     // Notes a file that a step is about to write in place; false, with nothing noted,
     // for a name the journal cannot keep track of (the caller writes nothing then).
     // The file's identity is recorded with the next step.

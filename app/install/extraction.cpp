@@ -332,6 +332,9 @@ std::optional<std::vector<TPlannedFile>> SurveyArchiveIfFree(const TExtractionJo
     // Never another segment: one that is not at hand would be asked for.
     survey->SetOptions(TOptions{oOpenSingleSegment, oRecurseFolders, oRestorePath});
     survey->SetExtractPath(job.TargetFolder);
+    // No dialog of the engine either: whatever would ask gives up the survey.
+    survey->SetErrorAction(eaAbort);
+    survey->OnRequestCryptKey = [](TComponent*, std::string&) { throw EAbort(); };
     survey->OnAcceptArchive = [](TComponent*, const TArchiveHeader& header, bool& accept) {
         // A solid archive would be unpacked by the opening itself.
         accept = header.SegmentNumber == 1 && (header.Flags & hfLastSegment) != 0 && (header.Flags & hfSolid) == 0;

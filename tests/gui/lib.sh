@@ -126,7 +126,9 @@ gui_start() {
 gui_start_program() {
     : >"$gui_trace"
     gui_mark=0
-    gui_traced "$@" &
+    # Wine itself in the background, not a subshell around it: the pid is the one a
+    # test kills.
+    WINEDEBUG=-all,warn+debugstr "$varnel_wine" "$@" >>"$gui_work/wine.log" 2>"$gui_trace" &
     gui_wine_pid=$!
 }
 

@@ -37,9 +37,7 @@ folder_release() {
 run_setup() {
     local exe=$1
     shift
-    : >"$gui_trace"
-    gui_mark=0
-    VARNEL_WIZARD_TRACE="$(winepath_of "$gui_trace")" "$varnel_wine" "$exe" "$@" >>"$gui_work/wine.log" 2>&1
+    gui_traced "$exe" "$@"
     setup_rc=$?
 }
 
@@ -116,10 +114,7 @@ target_unix="$gui_work/by-single-interactive"
 mkdir "$target_unix"
 gui_install_ini "$dir" --target "$(winepath_of "$target_unix")"
 "$archiver" release "$dir" -o "$single" >/dev/null || gui_fail "archiver release failed"
-: >"$gui_trace"
-gui_mark=0
-VARNEL_WIZARD_TRACE="$(winepath_of "$gui_trace")" "$varnel_wine" "$single" >>"$gui_work/wine.log" 2>&1 &
-gui_wine_pid=$!
+gui_start_program "$single"
 wizard=$(gui_window "$caption")
 gui_expect "^show $caption\$"
 gui_shot single-file-first-page
@@ -164,10 +159,7 @@ for case in "archive:$((code + script + $(file_size "$dir/varnel.arc") / 2))" "s
 done
 
 # The changed archive through the pages: the Czech error box, then the end.
-: >"$gui_trace"
-gui_mark=0
-VARNEL_WIZARD_TRACE="$(winepath_of "$gui_trace")" "$varnel_wine" "$gui_work/changed-archive/$single_name" >>"$gui_work/wine.log" 2>&1 &
-gui_wine_pid=$!
+gui_start_program "$gui_work/changed-archive/$single_name"
 wizard=$(gui_window "$caption")
 gui_key "$wizard" Return
 gui_expect '^page Cesta '
@@ -216,6 +208,10 @@ gui_expect '^box Chyba: Instalační soubor neodpovídá podepsanému vydání'
 gui_shot refused-at-prompt
 gui_key "$(gui_window Chyba)" Return
 gui_expect '^journal rollback .* problems=0$'
+# The files of the first segment were written by then (one pass over the archive):
+# the notice that they were taken back.
+gui_expect '^box Informace: Instalace nebyla dokončena\. '
+gui_key "$(gui_window Informace)" Return
 gui_wait_exit 1
 [ -z "$(ls -A "$target_unix")" ] || gui_fail "files stayed after the refusal: $(ls -A "$target_unix")"
 ! is_registered || gui_fail "the refused run registered the product"

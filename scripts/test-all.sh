@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything the project tests: native (plain and with sanitizers), the Windows
-# build under Wine, and the shipped 32-bit build (built and its imports checked).
+# build under Wine, and the shipped 32-bit build (built, its imports checked, and
+# built again to show that it gives the same bytes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -12,4 +13,8 @@ for preset in native asan win64 win32; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# What we ship is the same whoever builds it: one more build of the two programs, in a
+# fresh folder and without ccache, must give the win32 preset's bytes.
+echo "=== reproducible ==="
+scripts/check-reproducible.sh --preset win32 --against build/win32 "$jobs"
 echo "All tests passed."

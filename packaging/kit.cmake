@@ -1,6 +1,6 @@
 # The publisher's kit: `cmake --build --preset win32 --target package` writes
-# varnel-setup-kit-VERSION-win32.zip with setup.exe and archiver.exe, a sample install
-# script and the publisher's guide.
+# varnel-setup-kit-VERSION-win32.zip with setup.exe, archiver.exe and the
+# self-extracting stub, a sample install script and the publisher's guide.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(sample_script ${CMAKE_BINARY_DIR}/kit/install.ini)
 add_custom_command(
@@ -14,15 +14,16 @@ add_custom_target(sample_script ALL DEPENDS ${sample_script})
 # ships, so two builds of one commit can be compared where they are made.
 target_link_options(setup PRIVATE -s)
 target_link_options(archiver_tool PRIVATE -s)
+target_link_options(sfx_stub PRIVATE -s)
 
-install(TARGETS setup archiver_tool RUNTIME DESTINATION .)
+install(TARGETS setup archiver_tool sfx_stub RUNTIME DESTINATION .)
 install(FILES ${sample_script} DESTINATION .)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/publisher-guide.md DESTINATION . RENAME README.md)
 # The digests of what the kit ships, as sha256sum writes and checks them.
 install(CODE [[
   set(kit "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
   set(sums "")
-  foreach(name setup.exe archiver.exe install.ini README.md)
+  foreach(name setup.exe archiver.exe sfx_stub.exe install.ini README.md)
     file(SHA256 "${kit}/${name}" digest)
     string(APPEND sums "${digest}  ${name}\n")
   endforeach()

@@ -18,13 +18,14 @@ kit=$work/out/varnel-setup-kit-$version-win32.zip
 
 top=varnel-setup-kit-$version-win32
 listing=$(cd "$work" && cmake -E tar tf "$kit" | sort)
-expected=$(printf '%s\n' "$top/README.md" "$top/SHA256SUMS" "$top/archiver.exe" "$top/install.ini" "$top/setup.exe" | sort)
-[ "$(grep -v '/$' <<<"$listing")" = "$expected" ] || fail "the kit holds exactly the five files: $listing"
+expected=$(printf '%s\n' "$top/README.md" "$top/SHA256SUMS" "$top/archiver.exe" "$top/install.ini" "$top/setup.exe" \
+  "$top/sfx_stub.exe" | sort)
+[ "$(grep -v '/$' <<<"$listing")" = "$expected" ] || fail "the kit holds exactly the six files: $listing"
 (cd "$work" && cmake -E tar xf "$kit") || fail "the zip unpacks"
 kitdir=$work/$top
 # The digests it records are those of what it ships, and of what the build made.
 (cd "$kitdir" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS matches the kit's files"
-for exe in setup.exe archiver.exe; do
+for exe in setup.exe archiver.exe sfx_stub.exe; do
   cmp -s "$kitdir/$exe" "$build/$exe" || fail "the kit's $exe is the one the build made"
 done
 

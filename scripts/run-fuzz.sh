@@ -6,13 +6,13 @@
 #   scripts/run-fuzz.sh --merge [TARGET...]       minimise what the runs found into
 #                                                 fuzz/corpus/TARGET (inputs that take
 #                                                 over 5 s stay out: the tests replay it)
-# Targets: archive records blocks segments solid deflate inflate journal. What a run finds new goes to
+# Targets: archive records blocks segments solid deflate inflate own_inflate journal. What a run finds new goes to
 # build/fuzz/corpus/TARGET, crashes and hangs to build/fuzz/artifacts/TARGET/, the
 # log to build/fuzz/logs/TARGET.log; the script fails when any target failed.
 # FUZZ_FLAGS adds libFuzzer options to a run (e.g. -use_value_profile=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-all_targets=(archive records blocks segments solid deflate inflate journal)
+all_targets=(archive records blocks segments solid deflate inflate own_inflate journal)
 
 merge=0
 if [[ ${1:-} == --merge ]]; then

@@ -45,13 +45,18 @@ bool HasStrayColon(const std::string& storedName) {
 }
 
 // Why a stored name may not be extracted at all, or empty when it may.
-std::string RefusalReason(const std::string& storedName) {
-    if (ClimbsOutOfFolder(storedName)) return "its \"..\" folder would place it outside the destination folder";
-    if (HasStrayColon(storedName))
-        return "a colon other than after a drive letter would place it outside the destination folder";
+std::string RefusalReason(const std::string& storedName, const TExtrMessages& texts) {
+    if (ClimbsOutOfFolder(storedName)) return texts.ClimbsOutOfFolder;
+    if (HasStrayColon(storedName)) return texts.StrayColon;
     // On Windows a device name opens the device, and a name that ends in a dot or a
     // space reaches another file than the one named.
-    if (platform::kFileSystemAltersNames) return AlteredStoredNameReason(VisibleName(storedName));
+    if (!platform::kFileSystemAltersNames) return {};
+    const TAlteredNamePart altered = FindAlteredStoredName(VisibleName(storedName));
+    switch (altered.Kind) {
+        case TAlteredName::EndsInDotOrSpace: return texts.EndsInDotOrSpace;
+        case TAlteredName::ReservedDevice: return FormatText(texts.ReservedDeviceName, {altered.Part});
+        case TAlteredName::None: break;
+    }
     return {};
 }
 
@@ -86,7 +91,12 @@ void TCustomExtractor::Notification(TComponent* component, TOperation operation)
 std::unique_ptr<TMessages> TCustomExtractor::CreateMessages() { return std::make_unique<TExtrMessages>(); }
 
 void TCustomExtractor::StartOperation() {
-    if (FOperationLevel == 0) FYesToAllOverwrite = false;
+    if (FOperationLevel == 0) {
+        FYesToAllOverwrite = false;
+        // An operation that ended inside a file spread over segments left its parts
+        // counted there; they belong to no entry of this one.
+        FPartsPassedBytes = 0;
+    }
     TArchiverRoot::StartOperation();
 }
 
@@ -195,9 +205,8 @@ void TCustomExtractor::ExtractAll() {
             if (OnExtractFile) OnExtractFile(this, entry, dest, accept);
             if (!accept) {
                 SkipEntry(entry.EntryOffset);
-            } else if (const std::string reason = RefusalReason(entry.Name); !reason.empty()) {
-                FailEntry(std::make_exception_ptr(EArchiver("Refused entry " + Quoted(entry.Name) + ": " + reason)),
-                          FProcessedBytes);
+            } else if (const std::string reason = RefusalReason(entry.Name, *Messages()); !reason.empty()) {
+                RefuseEntry(entry, reason);
             } else {
                 ExtractEntry(entry, AppendTrailingBackslash(dest) + ExtractFileName(entry.Name));
             }

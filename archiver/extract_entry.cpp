@@ -42,10 +42,9 @@ TDateTime NodeDate(const platform::TNodeInfo& node) {
 
 // Something other than a plain file or a link stands at the name: it is never opened,
 // and nothing replaces it.
-std::string NodeRefusal(const platform::TNodeInfo& node, const std::string& fileName) {
-    if (node.Kind == platform::TNodeKind::Special)
-        return fileName + " is not a regular file (a FIFO, socket or device) and is left as it is";
-    if (node.Kind == platform::TNodeKind::Folder) return fileName + " is a folder";
+std::string NodeRefusal(const platform::TNodeInfo& node, const std::string& fileName, const TExtrMessages& texts) {
+    if (node.Kind == platform::TNodeKind::Special) return FormatText(texts.IsASpecialFile, {fileName});
+    if (node.Kind == platform::TNodeKind::Folder) return FormatText(texts.IsAFolder, {fileName});
     return {};
 }
 
@@ -74,11 +73,16 @@ public:
     // Closes the file and gives it the name, replacing what stood there.
     void Commit() {
         committed_ = true;
+        if (inPlace_) {
+            stream_.reset();
+            return;
+        }
         const std::string shown = stream_->FileName();
-        stream_.reset();
-        if (inPlace_) return;
         std::string reason;
-        if (!folder_.Replace(tempName_, name_, reason)) throw EFCreateError(shown + ": " + reason);
+        // Renamed while it is still open: on Windows through its own handle.
+        const bool renamed = folder_.Replace(*stream_, tempName_, name_, reason);
+        stream_.reset();
+        if (!renamed) throw EFCreateError(shown + ": " + reason);
         tempName_.clear();
     }
 
@@ -106,9 +110,12 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
     // A copy: CurrentEntry becomes the continuation record when the file goes on in
     // the next segment.
     const TFileEntry entry = FileEntry;
+    FPartsPassedBytes = 0;
+    TExtrMessages& texts = *Messages();
     // The solid stream's temporary file is ours, claimed a moment ago: it counts as
     // not there, so no restore action asks about it.
     const bool solidTarget = IsSolidTarget(DestFileName);
+    const bool folderEntry = (entry.Flags & efFolder) != 0;
     const std::string folderPath = ExtractFilePath(DestFileName);
     const std::string name = ExtractFileName(DestFileName);
 
@@ -116,23 +123,28 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
     // folder: it decides the restore action, and nothing is created yet.
     platform::TNodeInfo existing;
     bool looked = false;
+    // A link below the target on the way to the folder. Nothing is written through
+    // it, but the restore action decides first: an entry it passes over is no write.
+    std::string linkOnTheWay;
     if (!solidTarget && !folderPath.empty()) {
         platform::TWalkFailure blocked;
         platform::TDestinationFolder* folder = DestinationFolder(folderPath, false, blocked);
-        if (!folder && blocked.Block == platform::TWalkBlock::Link) {
-            RefuseEntry(entry, blocked.Blocker + " is a link; nothing is written through it");
-            return;
-        }
         if (folder) {
             existing = folder->Inspect(name);
             looked = true;
+        } else if (blocked.Block == platform::TWalkBlock::Link) {
+            linkOnTheWay = blocked.Blocker;
+            // Seen through the link only to decide; the node at the name itself is
+            // still not followed.
+            if (!name.empty()) existing = platform::InspectNode(DestFileName);
         }
     }
     const bool exists = existing.Kind == platform::TNodeKind::File || existing.Kind == platform::TNodeKind::Link ||
                         existing.Kind == platform::TNodeKind::Special;
-    // Asking about a FIFO or a device would open it; it is refused without a question.
-    if (FRestoreAction == raAsk && existing.Kind == platform::TNodeKind::Special) {
-        RefuseEntry(entry, NodeRefusal(existing, DestFileName));
+    // Asking about what cannot be written would be a question whose Yes is refused:
+    // a FIFO or device at the name, or a link on the way, is refused without one.
+    if (FRestoreAction == raAsk && existing.Kind == platform::TNodeKind::Special && linkOnTheWay.empty()) {
+        RefuseEntry(entry, NodeRefusal(existing, DestFileName, texts));
         return;
     }
 
@@ -148,15 +160,21 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
         default:
             // Whatever the user took time over is looked at again before it is written.
             looked = looked && !exists;
-            extract = !exists || ConfirmOverwrite(DestFileName);
+            extract = !exists || !linkOnTheWay.empty() || ConfirmOverwrite(DestFileName);
             break;
     }
     if (!extract) {
         SkipEntry(entry.EntryOffset);
         return;
     }
+    if (!linkOnTheWay.empty()) {
+        // A folder entry whose folder is there already, through the link, asks for no
+        // write: it ends as a folder entry that made its folder does.
+        if (folderEntry && DirectoryExists(folderPath)) return;
+        RefuseEntry(entry, FormatText(texts.IsALink, {linkOnTheWay}));
+        return;
+    }
 
-    TExtrMessages& texts = *Messages();
     if (FState.Contains(asFirstHalf)) {
         DisplayMessage(texts.UncompressingSolidArchive);
         AddToLog(texts.UncompressingSolidArchive);
@@ -184,19 +202,22 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
             platform::TDestinationFolder* folder = DestinationFolder(folderPath, true, blocked);
             if (!folder) {
                 if (blocked.Block == platform::TWalkBlock::Link)
-                    throw EArchiver(RefusalText(entry, blocked.Blocker + " is a link; nothing is written through it"));
+                    throw EArchiver(RefusalText(entry, FormatText(texts.IsALink, {blocked.Blocker})));
+                // A folder that cannot be made is no failure of its own: the folder
+                // entry ends without an event, and a file that needs the folder fails.
+                if (folderEntry) return;
                 if (blocked.Block == platform::TWalkBlock::NotFolder)
-                    throw EArchiver(RefusalText(entry, blocked.Blocker + " is not a folder"));
-                throw EArchiver("Cannot create folder " + blocked.Blocker + ": " + blocked.Reason);
+                    throw EArchiver(RefusalText(entry, FormatText(texts.IsNotAFolder, {blocked.Blocker})));
+                throw EArchiver(FormatText(texts.CannotCreateFolder, {blocked.Blocker, blocked.Reason}));
             }
-            if ((entry.Flags & efFolder) != 0) return;
+            if (folderEntry) return;
 
             // Looked at again when the folder may have changed while the user was asked,
             // or was not there to look in. What appears at the name after this is never
             // written through: a new file is created exclusively, a replacement renamed
             // over the name.
             if (!looked) existing = folder->Inspect(name);
-            if (const std::string refusal = NodeRefusal(existing, DestFileName); !refusal.empty())
+            if (const std::string refusal = NodeRefusal(existing, DestFileName, texts); !refusal.empty())
                 throw EArchiver(RefusalText(entry, refusal));
             const bool keepContents = existing.Kind != platform::TNodeKind::Missing &&
                                       (entry.PartOffset != 0 || FOptions.Contains(oOpenSingleSegment));
@@ -209,7 +230,7 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
                 // The parts already extracted are carried over into the new file.
                 auto earlier = folder->OpenRegularForReading(name);
                 if (!earlier)
-                    throw EArchiver(RefusalText(entry, DestFileName + " is not a regular file and is left as it is"));
+                    throw EArchiver(RefusalText(entry, FormatText(texts.IsNotARegularFile, {DestFileName})));
                 std::vector<uint8_t> buffer;
                 CopyStream(*earlier, destFile.Stream(), buffer);
             }
@@ -232,10 +253,12 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
 }
 
 std::string TCustomExtractor::RefusalText(const TFileEntry& entry, const std::string& reason) const {
-    return "Refused entry " + Quoted(entry.Name) + ": " + reason;
+    return FormatText(Messages()->RefusedEntry, {Quoted(entry.Name), reason});
 }
 
 void TCustomExtractor::RefuseEntry(const TFileEntry& entry, const std::string& reason) {
+    // Nothing of the entry was read: the bytes go back to where they stood before it.
+    FPartsPassedBytes = 0;
     FailEntry(std::make_exception_ptr(EArchiver(RefusalText(entry, reason))), FProcessedBytes);
 }
 

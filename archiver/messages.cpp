@@ -1,5 +1,7 @@
 #include "archiver/messages.h"
 
+#include <iterator>
+
 #include "archiver/messages_tables.h"
 #include "archiver/support/dialog_texts.h"
 #include "platform/lang_override.h"
@@ -53,6 +55,19 @@ const TExtrMessageTable& ExtrMessageTable(TLanguage language) {
     }
 }
 
+const TRefusalMessageTable& RefusalMessageTable(TLanguage language) {
+    switch (language) {
+        case lgFrench: return FrenchRefusalMessages;
+        case lgChinese: return ChineseRefusalMessages;
+        case lgPortuguese: return PortugueseRefusalMessages;
+        case lgGerman: return GermanRefusalMessages;
+        case lgItalian: return ItalianRefusalMessages;
+        case lgRussian: return RussianRefusalMessages;
+        case lgSpanish: return SpanishRefusalMessages;
+        default: return EnglishRefusalMessages;
+    }
+}
+
 namespace {
 
 // A text that the language does not set keeps what it held.
@@ -100,6 +115,35 @@ constexpr TTextField<TExtrMessages> kExtrFields[] = {
     FIELD(TExtrMessages, LoadingArchiveContnent), FIELD(TExtrMessages, UncompressingSolidArchive),
     FIELD(TExtrMessages, CheckingFile),
 };
+
+// Copied and filled, not published.
+constexpr std::string TExtrMessages::*kRefusalFields[] = {
+    &TExtrMessages::RefusedEntry,
+    &TExtrMessages::ClimbsOutOfFolder,
+    &TExtrMessages::StrayColon,
+    &TExtrMessages::EndsInDotOrSpace,
+    &TExtrMessages::ReservedDeviceName,
+    &TExtrMessages::IsALink,
+    &TExtrMessages::IsNotAFolder,
+    &TExtrMessages::IsAFolder,
+    &TExtrMessages::IsASpecialFile,
+    &TExtrMessages::IsNotARegularFile,
+    &TExtrMessages::CannotCreateFolder,
+};
+constexpr const char* TRefusalMessageTable::*kRefusalColumns[] = {
+    &TRefusalMessageTable::RefusedEntry,
+    &TRefusalMessageTable::ClimbsOutOfFolder,
+    &TRefusalMessageTable::StrayColon,
+    &TRefusalMessageTable::EndsInDotOrSpace,
+    &TRefusalMessageTable::ReservedDeviceName,
+    &TRefusalMessageTable::IsALink,
+    &TRefusalMessageTable::IsNotAFolder,
+    &TRefusalMessageTable::IsAFolder,
+    &TRefusalMessageTable::IsASpecialFile,
+    &TRefusalMessageTable::IsNotARegularFile,
+    &TRefusalMessageTable::CannotCreateFolder,
+};
+static_assert(std::size(kRefusalFields) == std::size(kRefusalColumns));
 
 #undef FIELD
 
@@ -204,6 +248,7 @@ TExtrMessages::TExtrMessages() : TMessages(NoFill{}) {
 void TExtrMessages::AssignTo(TPersistent* dest) const {
     if (auto* target = dynamic_cast<TExtrMessages*>(dest)) {
         for (const auto& field : kExtrFields) target->*field.Member = this->*field.Member;
+        for (const auto member : kRefusalFields) target->*member = this->*member;
     }
     TMessages::AssignTo(dest);
 }
@@ -230,6 +275,8 @@ void TExtrMessages::FillTexts(TLanguage language) {
     Set(LoadingArchiveContnent, t.LoadingArchiveContnent);
     Set(UncompressingSolidArchive, t.UncompressingSolidArchive);
     Set(CheckingFile, t.CheckingFile);
+    const TRefusalMessageTable& refusals = RefusalMessageTable(Resolved(language));
+    for (size_t i = 0; i < std::size(kRefusalFields); ++i) Set(this->*kRefusalFields[i], refusals.*kRefusalColumns[i]);
 }
 
 void TExtrMessages::ApplyDialogTexts() const {

@@ -135,4 +135,19 @@ public:
     std::string LoadingArchiveContnent;
     std::string UncompressingSolidArchive;
     std::string CheckingFile;
+
+    // What the extractor refuses to write, and why. Not published: a component does
+    // not store them, so they always follow the catalogue's language; Assign copies
+    // them with the rest.
+    std::string RefusedEntry;        // "Refused entry %s: %s": the quoted stored name, the reason
+    std::string ClimbsOutOfFolder;   // reasons that concern the stored name
+    std::string StrayColon;
+    std::string EndsInDotOrSpace;
+    std::string ReservedDeviceName;  // %s: the name's part
+    std::string IsALink;             // reasons that concern the destination; %s: its path
+    std::string IsNotAFolder;
+    std::string IsAFolder;
+    std::string IsASpecialFile;
+    std::string IsNotARegularFile;
+    std::string CannotCreateFolder;  // %s: the folder, %s: the system's reason
 };

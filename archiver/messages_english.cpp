@@ -52,3 +52,17 @@ const TExtrMessageTable EnglishExtrMessages = {
     .UncompressingSolidArchive = "Uncompressing solid archive...",
     .CheckingFile = "Checking %s (%d)",
 };
+
+const TRefusalMessageTable EnglishRefusalMessages = {
+    .RefusedEntry = "Refused entry %s: %s",
+    .ClimbsOutOfFolder = "its \"..\" folder would place it outside the destination folder",
+    .StrayColon = "a colon other than after a drive letter would place it outside the destination folder",
+    .EndsInDotOrSpace = "a part of it ends in a dot or a space",
+    .ReservedDeviceName = "\"%s\" is a reserved device name",
+    .IsALink = "%s is a link; nothing is written through it",
+    .IsNotAFolder = "%s is not a folder",
+    .IsAFolder = "%s is a folder",
+    .IsASpecialFile = "%s is not a regular file (a FIFO, socket or device) and is left as it is",
+    .IsNotARegularFile = "%s is not a regular file and is left as it is",
+    .CannotCreateFolder = "Cannot create folder %s: %s",
+};

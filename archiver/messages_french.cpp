@@ -52,3 +52,17 @@ const TExtrMessageTable FrenchExtrMessages = {
     .UncompressingSolidArchive = "D\xE9" "compression de l'archive solide...",  // Décompression de l'archive solide...
     .CheckingFile = "V\xE9rification de %s (%d)",  // Vérification de %s (%d)
 };
+
+const TRefusalMessageTable FrenchRefusalMessages = {
+    .RefusedEntry = "Entr\xE9" "e %s refus\xE9" "e : %s",  // Entrée %s refusée : %s
+    .ClimbsOutOfFolder = "son dossier \"..\" la placerait hors du dossier de destination",
+    .StrayColon = "un deux-points ailleurs qu'apr\xE8s une lettre de lecteur la placerait hors du dossier de destination",  // un deux-points ailleurs qu'après une lettre de lecteur la placerait hors du dossier de destination
+    .EndsInDotOrSpace = "une partie du nom se termine par un point ou une espace",
+    .ReservedDeviceName = "\"%s\" est un nom de p\xE9riph\xE9rique r\xE9serv\xE9",  // "%s" est un nom de périphérique réservé
+    .IsALink = "%s est un lien ; rien n'est \xE9" "crit \xE0 travers lui",  // %s est un lien ; rien n'est écrit à travers lui
+    .IsNotAFolder = "%s n'est pas un dossier",
+    .IsAFolder = "%s est un dossier",
+    .IsASpecialFile = "%s n'est pas un fichier ordinaire (FIFO, socket ou p\xE9riph\xE9rique) et reste tel quel",  // %s n'est pas un fichier ordinaire (FIFO, socket ou périphérique) et reste tel quel
+    .IsNotARegularFile = "%s n'est pas un fichier ordinaire et reste tel quel",
+    .CannotCreateFolder = "Impossible de cr\xE9" "er le dossier %s : %s",  // Impossible de créer le dossier %s : %s
+};

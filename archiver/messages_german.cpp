@@ -52,3 +52,17 @@ const TExtrMessageTable GermanExtrMessages = {
     .UncompressingSolidArchive = "Einlesen des Archiv Inhalts...",
     .CheckingFile = "Pr\xFC" "fen von %s (%d)",  // Prüfen von %s (%d)
 };
+
+const TRefusalMessageTable GermanRefusalMessages = {
+    .RefusedEntry = "Eintrag %s abgelehnt: %s",
+    .ClimbsOutOfFolder = "sein Ordner \"..\" w\xFCrde ihn au\xDF" "erhalb des Zielordners ablegen",  // sein Ordner ".." würde ihn außerhalb des Zielordners ablegen
+    .StrayColon = "ein Doppelpunkt, der nicht auf einen Laufwerksbuchstaben folgt, w\xFCrde ihn au\xDF" "erhalb des Zielordners ablegen",  // ein Doppelpunkt, der nicht auf einen Laufwerksbuchstaben folgt, würde ihn außerhalb des Zielordners ablegen
+    .EndsInDotOrSpace = "ein Teil des Namens endet mit einem Punkt oder Leerzeichen",
+    .ReservedDeviceName = "\"%s\" ist ein reservierter Ger\xE4tename",  // "%s" ist ein reservierter Gerätename
+    .IsALink = "%s ist ein Link; durch ihn wird nichts geschrieben",
+    .IsNotAFolder = "%s ist kein Ordner",
+    .IsAFolder = "%s ist ein Ordner",
+    .IsASpecialFile = "%s ist keine normale Datei (FIFO, Socket oder Ger\xE4t) und bleibt unver\xE4ndert",  // %s ist keine normale Datei (FIFO, Socket oder Gerät) und bleibt unverändert
+    .IsNotARegularFile = "%s ist keine normale Datei und bleibt unver\xE4ndert",  // %s ist keine normale Datei und bleibt unverändert
+    .CannotCreateFolder = "Ordner %s kann nicht erstellt werden: %s",
+};

@@ -52,3 +52,17 @@ const TExtrMessageTable ItalianExtrMessages = {
     .UncompressingSolidArchive = "Decompressione dell'archivio solido...",
     .CheckingFile = "Verifica %s (%d)",
 };
+
+const TRefusalMessageTable ItalianRefusalMessages = {
+    .RefusedEntry = "Voce %s rifiutata: %s",
+    .ClimbsOutOfFolder = "la sua cartella \"..\" la porrebbe fuori dalla cartella di destinazione",
+    .StrayColon = "un segno di due punti che non segue una lettera di unit\xE0 la porrebbe fuori dalla cartella di destinazione",  // un segno di due punti che non segue una lettera di unità la porrebbe fuori dalla cartella di destinazione
+    .EndsInDotOrSpace = "una parte del nome termina con un punto o uno spazio",
+    .ReservedDeviceName = "\"%s\" \xE8 un nome di dispositivo riservato",  // "%s" è un nome di dispositivo riservato
+    .IsALink = "%s \xE8 un collegamento; attraverso di esso non si scrive nulla",  // %s è un collegamento; attraverso di esso non si scrive nulla
+    .IsNotAFolder = "%s non \xE8 una cartella",  // %s non è una cartella
+    .IsAFolder = "%s \xE8 una cartella",  // %s è una cartella
+    .IsASpecialFile = "%s non \xE8 un file normale (FIFO, socket o dispositivo) e resta com'\xE8",  // %s non è un file normale (FIFO, socket o dispositivo) e resta com'è
+    .IsNotARegularFile = "%s non \xE8 un file normale e resta com'\xE8",  // %s non è un file normale e resta com'è
+    .CannotCreateFolder = "Impossibile creare la cartella %s: %s",
+};

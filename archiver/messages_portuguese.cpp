@@ -52,3 +52,17 @@ const TExtrMessageTable PortugueseExtrMessages = {
     .UncompressingSolidArchive = "Descompactando arquivo s\xF3lido...",  // Descompactando arquivo sólido...
     .CheckingFile = "Verificando %s (%d)",
 };
+
+const TRefusalMessageTable PortugueseRefusalMessages = {
+    .RefusedEntry = "Entrada %s recusada: %s",
+    .ClimbsOutOfFolder = "a sua pasta \"..\" a colocaria fora da pasta de destino",
+    .StrayColon = "dois-pontos que n\xE3o seguem uma letra de unidade a colocariam fora da pasta de destino",  // dois-pontos que não seguem uma letra de unidade a colocariam fora da pasta de destino
+    .EndsInDotOrSpace = "uma parte do nome termina em ponto ou espa\xE7o",  // uma parte do nome termina em ponto ou espaço
+    .ReservedDeviceName = "\"%s\" \xE9 um nome de dispositivo reservado",  // "%s" é um nome de dispositivo reservado
+    .IsALink = "%s \xE9 um link; nada \xE9 gravado atrav\xE9s dele",  // %s é um link; nada é gravado através dele
+    .IsNotAFolder = "%s n\xE3o \xE9 uma pasta",  // %s não é uma pasta
+    .IsAFolder = "%s \xE9 uma pasta",  // %s é uma pasta
+    .IsASpecialFile = "%s n\xE3o \xE9 um arquivo comum (FIFO, soquete ou dispositivo) e fica como est\xE1",  // %s não é um arquivo comum (FIFO, soquete ou dispositivo) e fica como está
+    .IsNotARegularFile = "%s n\xE3o \xE9 um arquivo comum e fica como est\xE1",  // %s não é um arquivo comum e fica como está
+    .CannotCreateFolder = "N\xE3o \xE9 poss\xEDvel criar a pasta %s: %s",  // Não é possível criar a pasta %s: %s
+};

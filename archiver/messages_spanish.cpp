@@ -52,3 +52,17 @@ const TExtrMessageTable SpanishExtrMessages = {
     .UncompressingSolidArchive = "Descomprimiendo archivo s\xF3lido...",  // Descomprimiendo archivo sólido...
     .CheckingFile = "Comprobando %s (%d)",
 };
+
+const TRefusalMessageTable SpanishRefusalMessages = {
+    .RefusedEntry = "Entrada %s rechazada: %s",
+    .ClimbsOutOfFolder = "su carpeta \"..\" lo colocar\xED" "a fuera de la carpeta de destino",  // su carpeta ".." lo colocaría fuera de la carpeta de destino
+    .StrayColon = "dos puntos que no siguen a una letra de unidad lo colocar\xED" "an fuera de la carpeta de destino",  // dos puntos que no siguen a una letra de unidad lo colocarían fuera de la carpeta de destino
+    .EndsInDotOrSpace = "una parte del nombre termina en punto o espacio",
+    .ReservedDeviceName = "\"%s\" es un nombre de dispositivo reservado",
+    .IsALink = "%s es un v\xEDnculo; no se escribe nada a trav\xE9s de \xE9l",  // %s es un vínculo; no se escribe nada a través de él
+    .IsNotAFolder = "%s no es una carpeta",
+    .IsAFolder = "%s es una carpeta",
+    .IsASpecialFile = "%s no es un archivo normal (FIFO, socket o dispositivo) y se deja como est\xE1",  // %s no es un archivo normal (FIFO, socket o dispositivo) y se deja como está
+    .IsNotARegularFile = "%s no es un archivo normal y se deja como est\xE1",  // %s no es un archivo normal y se deja como está
+    .CannotCreateFolder = "No se puede crear la carpeta %s: %s",
+};

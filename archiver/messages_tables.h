@@ -57,13 +57,32 @@ struct TExtrMessageTable {
     const char* CheckingFile;
 };
 
+// What the extractor refuses to write, and why.
+struct TRefusalMessageTable {
+    const char* RefusedEntry;
+    const char* ClimbsOutOfFolder;
+    const char* StrayColon;
+    const char* EndsInDotOrSpace;
+    const char* ReservedDeviceName;
+    const char* IsALink;
+    const char* IsNotAFolder;
+    const char* IsAFolder;
+    const char* IsASpecialFile;
+    const char* IsNotARegularFile;
+    const char* CannotCreateFolder;
+};
+
 extern const TBaseMessageTable EnglishBaseMessages, FrenchBaseMessages, ChineseBaseMessages,
     PortugueseBaseMessages, GermanBaseMessages, ItalianBaseMessages, RussianBaseMessages,
     SpanishBaseMessages;
 extern const TExtrMessageTable EnglishExtrMessages, FrenchExtrMessages, ChineseExtrMessages,
     PortugueseExtrMessages, GermanExtrMessages, ItalianExtrMessages, RussianExtrMessages,
     SpanishExtrMessages;
+extern const TRefusalMessageTable EnglishRefusalMessages, FrenchRefusalMessages, ChineseRefusalMessages,
+    PortugueseRefusalMessages, GermanRefusalMessages, ItalianRefusalMessages, RussianRefusalMessages,
+    SpanishRefusalMessages;
 
 // The tables of a resolved language (lgAutomatic is not one).
 const TBaseMessageTable& BaseMessageTable(TLanguage language);
 const TExtrMessageTable& ExtrMessageTable(TLanguage language);
+const TRefusalMessageTable& RefusalMessageTable(TLanguage language);

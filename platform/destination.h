@@ -5,7 +5,9 @@
 //
 // The target folder itself may be a link: the user chose it. Everything below it is
 // reached from the folder handle of its parent, component by component, so a link put
-// in place half-way through a run is refused too, not followed.
+// in place half-way through a run is refused too, not followed; files are made,
+// looked at and renamed relative to the handle of their folder. On Windows each folder
+// below the target is held so that it cannot be renamed away while it is in use.
 #pragma once
 
 #include <cstdint>
@@ -95,9 +97,10 @@ public:
     // process default), through its open stream.
     bool SetFinalAttributes(TFileStream& stream, uint32_t attributes, const TNodeInfo& replaced);
 
-    // Renames the temporary file to `name`, replacing a file or link that stands
-    // there (never following it). False with the system's text in reason.
-    bool Replace(const std::string& tempName, const std::string& name, std::string& reason);
+    // Renames the temporary file, still open as `temporary`, to `name`, replacing a
+    // file or link that stands there (never following it). False with the system's
+    // text in reason.
+    bool Replace(TFileStream& temporary, const std::string& tempName, const std::string& name, std::string& reason);
     void Remove(const std::string& tempName) noexcept;
 
     struct Impl;

@@ -30,6 +30,13 @@ EXTR = [
     "WithFile", "ConfirmFileOverwrite", "ExtractingFile", "LoadingArchiveContnent",
     "UncompressingSolidArchive", "CheckingFile",
 ]
+# The extractor's texts for what it refuses to write; not among the published texts
+# that a component stores, so they always follow the catalogue's language.
+REFUSAL = [
+    "RefusedEntry", "ClimbsOutOfFolder", "StrayColon", "EndsInDotOrSpace",
+    "ReservedDeviceName", "IsALink", "IsNotAFolder", "IsAFolder", "IsASpecialFile",
+    "IsNotARegularFile", "CannotCreateFolder",
+]
 
 # None: the language does not set the text (it keeps what it had before the fill).
 LANGUAGES = {
@@ -79,6 +86,17 @@ LANGUAGES = {
         "LoadingArchiveContnent": "Loading archive content...",
         "UncompressingSolidArchive": "Uncompressing solid archive...",
         "CheckingFile": "Checking %s (%d)",
+        "RefusedEntry": "Refused entry %s: %s",
+        "ClimbsOutOfFolder": "its \"..\" folder would place it outside the destination folder",
+        "StrayColon": "a colon other than after a drive letter would place it outside the destination folder",
+        "EndsInDotOrSpace": "a part of it ends in a dot or a space",
+        "ReservedDeviceName": "\"%s\" is a reserved device name",
+        "IsALink": "%s is a link; nothing is written through it",
+        "IsNotAFolder": "%s is not a folder",
+        "IsAFolder": "%s is a folder",
+        "IsASpecialFile": "%s is not a regular file (a FIFO, socket or device) and is left as it is",
+        "IsNotARegularFile": "%s is not a regular file and is left as it is",
+        "CannotCreateFolder": "Cannot create folder %s: %s",
     }),
     "French": ("cp1252", {
         "BadSignature": 'Signature incorrecte : le fichier "%s" n\'est pas une archive valide',
@@ -126,6 +144,17 @@ LANGUAGES = {
         "LoadingArchiveContnent": "Chargement du contenu de l'archive...",
         "UncompressingSolidArchive": "Décompression de l'archive solide...",
         "CheckingFile": "Vérification de %s (%d)",
+        "RefusedEntry": "Entrée %s refusée : %s",
+        "ClimbsOutOfFolder": "son dossier \"..\" la placerait hors du dossier de destination",
+        "StrayColon": "un deux-points ailleurs qu'après une lettre de lecteur la placerait hors du dossier de destination",
+        "EndsInDotOrSpace": "une partie du nom se termine par un point ou une espace",
+        "ReservedDeviceName": "\"%s\" est un nom de périphérique réservé",
+        "IsALink": "%s est un lien ; rien n'est écrit à travers lui",
+        "IsNotAFolder": "%s n'est pas un dossier",
+        "IsAFolder": "%s est un dossier",
+        "IsASpecialFile": "%s n'est pas un fichier ordinaire (FIFO, socket ou périphérique) et reste tel quel",
+        "IsNotARegularFile": "%s n'est pas un fichier ordinaire et reste tel quel",
+        "CannotCreateFolder": "Impossible de créer le dossier %s : %s",
     }),
     "Chinese": ("cp950", {
         "BadSignature": '簽章錯誤: 檔案 "%s" 不是有效的壓縮檔',
@@ -173,6 +202,17 @@ LANGUAGES = {
         "LoadingArchiveContnent": "正在載入壓縮檔內容...",
         "UncompressingSolidArchive": "正在解壓縮固實壓縮檔...",
         "CheckingFile": "正在檢查 %s (%d)",
+        "RefusedEntry": "已拒絕項目 %s：%s",
+        "ClimbsOutOfFolder": "其中的 \"..\" 資料夾會使它位於目的資料夾之外",
+        "StrayColon": "不在磁碟機代號之後的冒號會使它位於目的資料夾之外",
+        "EndsInDotOrSpace": "名稱的某一部分以句點或空格結尾",
+        "ReservedDeviceName": "\"%s\" 是保留的裝置名稱",
+        "IsALink": "%s 是連結，不會透過它寫入任何內容",
+        "IsNotAFolder": "%s 不是資料夾",
+        "IsAFolder": "%s 是資料夾",
+        "IsASpecialFile": "%s 不是一般檔案（FIFO、通訊端或裝置），保持原狀",
+        "IsNotARegularFile": "%s 不是一般檔案，保持原狀",
+        "CannotCreateFolder": "無法建立資料夾 %s：%s",
     }),
     "Portuguese": ("cp1252", {
         "BadSignature": 'Assinatura inválida: o arquivo "%s" não é um arquivo compactado válido',
@@ -220,6 +260,17 @@ LANGUAGES = {
         "LoadingArchiveContnent": "Carregando o conteúdo do arquivo...",
         "UncompressingSolidArchive": "Descompactando arquivo sólido...",
         "CheckingFile": "Verificando %s (%d)",
+        "RefusedEntry": "Entrada %s recusada: %s",
+        "ClimbsOutOfFolder": "a sua pasta \"..\" a colocaria fora da pasta de destino",
+        "StrayColon": "dois-pontos que não seguem uma letra de unidade a colocariam fora da pasta de destino",
+        "EndsInDotOrSpace": "uma parte do nome termina em ponto ou espaço",
+        "ReservedDeviceName": "\"%s\" é um nome de dispositivo reservado",
+        "IsALink": "%s é um link; nada é gravado através dele",
+        "IsNotAFolder": "%s não é uma pasta",
+        "IsAFolder": "%s é uma pasta",
+        "IsASpecialFile": "%s não é um arquivo comum (FIFO, soquete ou dispositivo) e fica como está",
+        "IsNotARegularFile": "%s não é um arquivo comum e fica como está",
+        "CannotCreateFolder": "Não é possível criar a pasta %s: %s",
     }),
     "German": ("cp1252", {
         "BadSignature": 'Ungültige Signatur: Die Datei "%s" ist kein gültiges Archiv',
@@ -267,6 +318,17 @@ LANGUAGES = {
         "LoadingArchiveContnent": "Einlesen des Archiv Inhalts...",
         "UncompressingSolidArchive": "Einlesen des Archiv Inhalts...",
         "CheckingFile": "Prüfen von %s (%d)",
+        "RefusedEntry": "Eintrag %s abgelehnt: %s",
+        "ClimbsOutOfFolder": "sein Ordner \"..\" würde ihn außerhalb des Zielordners ablegen",
+        "StrayColon": "ein Doppelpunkt, der nicht auf einen Laufwerksbuchstaben folgt, würde ihn außerhalb des Zielordners ablegen",
+        "EndsInDotOrSpace": "ein Teil des Namens endet mit einem Punkt oder Leerzeichen",
+        "ReservedDeviceName": "\"%s\" ist ein reservierter Gerätename",
+        "IsALink": "%s ist ein Link; durch ihn wird nichts geschrieben",
+        "IsNotAFolder": "%s ist kein Ordner",
+        "IsAFolder": "%s ist ein Ordner",
+        "IsASpecialFile": "%s ist keine normale Datei (FIFO, Socket oder Gerät) und bleibt unverändert",
+        "IsNotARegularFile": "%s ist keine normale Datei und bleibt unverändert",
+        "CannotCreateFolder": "Ordner %s kann nicht erstellt werden: %s",
     }),
     "Italian": ("cp1252", {
         "BadSignature": 'Firma non valida: il file "%s" non è un archivio valido',
@@ -314,6 +376,17 @@ LANGUAGES = {
         "LoadingArchiveContnent": "Caricamento del contenuto dell'archivio...",
         "UncompressingSolidArchive": "Decompressione dell'archivio solido...",
         "CheckingFile": "Verifica %s (%d)",
+        "RefusedEntry": "Voce %s rifiutata: %s",
+        "ClimbsOutOfFolder": "la sua cartella \"..\" la porrebbe fuori dalla cartella di destinazione",
+        "StrayColon": "un segno di due punti che non segue una lettera di unità la porrebbe fuori dalla cartella di destinazione",
+        "EndsInDotOrSpace": "una parte del nome termina con un punto o uno spazio",
+        "ReservedDeviceName": "\"%s\" è un nome di dispositivo riservato",
+        "IsALink": "%s è un collegamento; attraverso di esso non si scrive nulla",
+        "IsNotAFolder": "%s non è una cartella",
+        "IsAFolder": "%s è una cartella",
+        "IsASpecialFile": "%s non è un file normale (FIFO, socket o dispositivo) e resta com'è",
+        "IsNotARegularFile": "%s non è un file normale e resta com'è",
+        "CannotCreateFolder": "Impossibile creare la cartella %s: %s",
     }),
     "Russian": ("cp1251", {
         "BadSignature": 'Неверная сигнатура: файл "%s" не является архивом',
@@ -361,6 +434,17 @@ LANGUAGES = {
         "LoadingArchiveContnent": "Загрузка содержимого архива...",
         "UncompressingSolidArchive": "Распаковка непрерывного архива...",
         "CheckingFile": "Проверка %s (%d)",
+        "RefusedEntry": "Элемент %s отклонён: %s",
+        "ClimbsOutOfFolder": "папка \"..\" в его имени поместила бы его вне папки назначения",
+        "StrayColon": "двоеточие не после буквы диска поместило бы его вне папки назначения",
+        "EndsInDotOrSpace": "часть имени оканчивается точкой или пробелом",
+        "ReservedDeviceName": "\"%s\" — зарезервированное имя устройства",
+        "IsALink": "%s является ссылкой; через неё ничего не записывается",
+        "IsNotAFolder": "%s не является папкой",
+        "IsAFolder": "%s является папкой",
+        "IsASpecialFile": "%s не является обычным файлом (FIFO, сокет или устройство) и остаётся как есть",
+        "IsNotARegularFile": "%s не является обычным файлом и остаётся как есть",
+        "CannotCreateFolder": "Не удаётся создать папку %s: %s",
     }),
     "Spanish": ("cp1252", {
         "BadSignature": 'Firma incorrecta: el archivo "%s" no es un archivo comprimido válido',
@@ -408,6 +492,17 @@ LANGUAGES = {
         "LoadingArchiveContnent": "Cargando el contenido del archivo...",
         "UncompressingSolidArchive": "Descomprimiendo archivo sólido...",
         "CheckingFile": "Comprobando %s (%d)",
+        "RefusedEntry": "Entrada %s rechazada: %s",
+        "ClimbsOutOfFolder": "su carpeta \"..\" lo colocaría fuera de la carpeta de destino",
+        "StrayColon": "dos puntos que no siguen a una letra de unidad lo colocarían fuera de la carpeta de destino",
+        "EndsInDotOrSpace": "una parte del nombre termina en punto o espacio",
+        "ReservedDeviceName": "\"%s\" es un nombre de dispositivo reservado",
+        "IsALink": "%s es un vínculo; no se escribe nada a través de él",
+        "IsNotAFolder": "%s no es una carpeta",
+        "IsAFolder": "%s es una carpeta",
+        "IsASpecialFile": "%s no es un archivo normal (FIFO, socket o dispositivo) y se deja como está",
+        "IsNotARegularFile": "%s no es un archivo normal y se deja como está",
+        "CannotCreateFolder": "No se puede crear la carpeta %s: %s",
     }),
 }
 
@@ -436,19 +531,20 @@ def literal(text, codepage):
 
 def check(language, texts):
     english = LANGUAGES["English"][1]
-    for name in BASE + EXTR:
+    for name in BASE + EXTR + REFUSAL:
         if name not in texts:
             sys.exit(f"{language}: no text for {name}")
         text = texts[name]
         if text is not None and FORMAT.findall(text) != FORMAT.findall(english[name] or ""):
             sys.exit(f"{language}: {name} does not keep the format patterns of English")
-    extra = set(texts) - set(BASE + EXTR)
+    extra = set(texts) - set(BASE + EXTR + REFUSAL)
     if extra:
         sys.exit(f"{language}: unknown texts {sorted(extra)}")
 
 
 def table(language, kind, names, texts, codepage):
-    lines = [f"const {kind} {language}{'Base' if kind.startswith('TBase') else 'Extr'}Messages = {{"]
+    suffix = {"TBaseMessageTable": "Base", "TExtrMessageTable": "Extr", "TRefusalMessageTable": "Refusal"}[kind]
+    lines = [f"const {kind} {language}{suffix}Messages = {{"]
     for name in names:
         text = texts[name]
         if text is None:
@@ -477,6 +573,8 @@ def render(language):
     lines += table(language, "TBaseMessageTable", BASE, texts, codepage)
     lines.append("")
     lines += table(language, "TExtrMessageTable", EXTR, texts, codepage)
+    lines.append("")
+    lines += table(language, "TRefusalMessageTable", REFUSAL, texts, codepage)
     return "\n".join(lines) + "\n"
 
 

@@ -12,19 +12,29 @@ bool IsReservedDeviceName(const std::string& component) {
     return false;
 }
 
+TAlteredName AlteredNameKind(const std::string& component) {
+    if (component.empty() || component == "." || component == "..") return TAlteredName::None;
+    if (component.back() == '.' || component.back() == ' ') return TAlteredName::EndsInDotOrSpace;
+    if (IsReservedDeviceName(component)) return TAlteredName::ReservedDevice;
+    return TAlteredName::None;
+}
+
 std::string AlteredNameReason(const std::string& component) {
-    if (component.empty() || component == "." || component == "..") return {};
-    if (component.back() == '.' || component.back() == ' ') return "a part of it ends in a dot or a space";
-    if (IsReservedDeviceName(component)) return "\"" + component + "\" is a reserved device name";
+    switch (AlteredNameKind(component)) {
+        case TAlteredName::EndsInDotOrSpace: return "a part of it ends in a dot or a space";
+        case TAlteredName::ReservedDevice: return "\"" + component + "\" is a reserved device name";
+        case TAlteredName::None: break;
+    }
     return {};
 }
 
-std::string AlteredStoredNameReason(const std::string& storedName) {
+TAlteredNamePart FindAlteredStoredName(const std::string& storedName) {
     size_t start = 0;
     for (size_t i = 0; i <= storedName.size(); ++i) {
         if (i == storedName.size() || storedName[i] == '\\' || storedName[i] == '/') {
-            const std::string reason = AlteredNameReason(storedName.substr(start, i - start));
-            if (!reason.empty()) return reason;
+            std::string part = storedName.substr(start, i - start);
+            if (const TAlteredName kind = AlteredNameKind(part); kind != TAlteredName::None)
+                return {kind, std::move(part)};
             start = i + 1;
         }
     }

@@ -11,10 +11,21 @@
 // extension included.
 bool IsReservedDeviceName(const std::string& component);
 
+// Which rule of Windows a name breaks.
+enum class TAlteredName { None, EndsInDotOrSpace, ReservedDevice };
+
+struct TAlteredNamePart {
+    TAlteredName Kind = TAlteredName::None;
+    std::string Part;  // the name or part of a name that breaks it
+};
+
+TAlteredName AlteredNameKind(const std::string& component);
+
+// The first part of a stored name, its folders included, that Windows would not take
+// as it is; '\' and '/' both separate, as on Windows.
+TAlteredNamePart FindAlteredStoredName(const std::string& storedName);
+
 // Why Windows would not take this one file or folder name as it is, or "" when it
 // would. "." and ".." are left to the callers: they are no names but steps.
 std::string AlteredNameReason(const std::string& component);
 
-// The same for every part of a stored name, its folders included; '\' and '/' both
-// separate, as on Windows. "" when Windows takes every part as it is.
-std::string AlteredStoredNameReason(const std::string& storedName);

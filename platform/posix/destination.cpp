@@ -273,7 +273,8 @@ std::unique_ptr<TFileStream> TDestinationFolder::CreateInPlace(const std::string
 
 void TDestinationFolder::RemoveInPlace(const std::string&, TFileStream&) noexcept {}
 
-bool TDestinationFolder::Replace(const std::string& tempName, const std::string& name, std::string& reason) {
+bool TDestinationFolder::Replace(TFileStream&, const std::string& tempName, const std::string& name,
+                                 std::string& reason) {
     const std::string native = NativeName(name);
     if (native.empty()) {
         reason = "the name has no place on this system";

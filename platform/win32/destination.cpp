@@ -1,25 +1,167 @@
 #include "platform/destination.h"
 
 #include <windows.h>
+#include <winternl.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "platform/win32/file_handle.h"
 #include "platform/win32/handle.h"
+#include "platform/windows_node_kind.h"
 
 namespace platform {
 namespace {
 
 using win32::UniqueFile;
 
-std::string WithBackslash(const std::string& path) {
-    return path.empty() || path.back() == '\\' ? path : path + '\\';
+constexpr NTSTATUS kObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034);
+constexpr NTSTATUS kObjectNameCollision = static_cast<NTSTATUS>(0xC0000035);
+constexpr NTSTATUS kObjectPathNotFound = static_cast<NTSTATUS>(0xC000003A);
+constexpr NTSTATUS kProcedureNotFound = static_cast<NTSTATUS>(0xC000007A);
+
+// A folder is held with an access that takes part in sharing (listing and traversing
+// it) and without delete sharing: while it is held nobody can open it to rename or
+// delete it, so it cannot be moved away and replaced by a junction. Attribute access
+// alone would take no part in sharing.
+constexpr ACCESS_MASK kHoldAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+constexpr ULONG kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The native calls that open and rename a file relative to a folder handle. ntdll is
+// mapped into every process from the system folder before any program code runs, so
+// it is asked for by name and never searched for.
+struct TNtCalls {
+    decltype(&NtCreateFile) CreateFile = nullptr;
+    decltype(&NtQueryInformationFile) QueryInformationFile = nullptr;
+    decltype(&NtSetInformationFile) SetInformationFile = nullptr;
+    decltype(&RtlNtStatusToDosError) StatusToDosError = nullptr;
+};
+
+template <class F>
+F NtProc(HMODULE ntdll, const char* name) {
+    return ntdll ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(ntdll, name))) : nullptr;
 }
 
-std::string WithoutBackslash(const std::string& path) {
-    return path.size() > 3 && path.back() == '\\' ? path.substr(0, path.size() - 1) : path;
+const TNtCalls& Nt() {
+    static const TNtCalls calls = [] {
+        TNtCalls c;
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        c.CreateFile = NtProc<decltype(c.CreateFile)>(ntdll, "NtCreateFile");
+        c.QueryInformationFile = NtProc<decltype(c.QueryInformationFile)>(ntdll, "NtQueryInformationFile");
+        c.SetInformationFile = NtProc<decltype(c.SetInformationFile)>(ntdll, "NtSetInformationFile");
+        c.StatusToDosError = NtProc<decltype(c.StatusToDosError)>(ntdll, "RtlNtStatusToDosError");
+        return c;
+    }();
+    return calls;
+}
+
+std::string StatusText(NTSTATUS status) {
+    const DWORD code = Nt().StatusToDosError ? Nt().StatusToDosError(status) : ERROR_PROC_NOT_FOUND;
+    return win32::SystemErrorText(code);
+}
+
+bool IsNotFound(NTSTATUS status) { return status == kObjectNameNotFound || status == kObjectPathNotFound; }
+
+// One name of a folder in the system's own characters; false for what cannot be a
+// single name there (empty, ".", "..", separators, characters of no code page).
+bool WideName(const std::string& name, std::wstring& wide) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return false;
+    const int size = static_cast<int>(name.size());
+    const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+    if (n <= 0) return false;
+    wide.assign(static_cast<size_t>(n), L'\0');
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), n) == n;
+}
+
+// Opens name inside the folder dir by the native call, so that the name is looked up
+// in that very folder whatever has become of its path since. Synchronous, as the file
+// stream wants it.
+NTSTATUS OpenRelative(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG sharing, ULONG disposition,
+                      ULONG options, UniqueFile& out) {
+    if (!Nt().CreateFile) return kProcedureNotFound;
+    UNICODE_STRING text;
+    text.Buffer = const_cast<PWSTR>(name.c_str());
+    text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, dir, nullptr);
+    IO_STATUS_BLOCK io{};
+    HANDLE handle = nullptr;
+    const NTSTATUS status =
+        Nt().CreateFile(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, sharing,
+                        disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (NT_SUCCESS(status)) out.reset(handle);
+    return status;
+}
+
+// The reparse tag of an open file; a reparse point whose tag cannot be read counts as
+// a link.
+uint32_t ReparseTag(HANDLE handle) {
+    FILE_ATTRIBUTE_TAG_INFORMATION tag{};
+    IO_STATUS_BLOCK io{};
+    if (!Nt().QueryInformationFile ||
+        !NT_SUCCESS(Nt().QueryInformationFile(handle, &io, &tag, sizeof tag, FileAttributeTagInformation)))
+        return kReparseTagSymlink;
+    return static_cast<uint32_t>(tag.ReparseTag);
+}
+
+void SetDate(TNodeInfo& info, const FILETIME& written) {
+    FILETIME local;
+    WORD date = 0, time = 0;
+    if (FileTimeToLocalFileTime(&written, &local) && FileTimeToDosDateTime(&local, &date, &time)) {
+        info.HasDate = true;
+        info.DosDateTime = static_cast<uint32_t>(date) << 16 | time;
+    }
+}
+
+// What an open handle is: a reparse point is asked for its tag.
+bool InfoOfHandle(HANDLE handle, TNodeInfo& info) {
+    BY_HANDLE_FILE_INFORMATION data{};
+    if (!GetFileInformationByHandle(handle, &data)) return false;
+    const uint32_t tag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ReparseTag(handle) : 0;
+    info = TNodeInfo{};
+    info.Kind = WindowsNodeKind(data.dwFileAttributes, tag);
+    info.Size = static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
+    SetDate(info, data.ftLastWriteTime);
+    return true;
+}
+
+// What stands at name in the folder dir, not followed. Something that is there but
+// cannot be opened to look at counts as a file (seen is false): it is not written
+// through, and a replacement of it fails with the system's reason.
+TNodeInfo InspectRelative(HANDLE dir, const std::wstring& name, bool* seen = nullptr) {
+    UniqueFile handle;
+    const NTSTATUS status = OpenRelative(dir, name, FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                         FILE_OPEN_REPARSE_POINT, handle);
+    TNodeInfo info;
+    const bool opened = !IsNotFound(status) && NT_SUCCESS(status) && InfoOfHandle(handle.get(), info);
+    if (seen) *seen = opened || IsNotFound(status);
+    if (!opened && !IsNotFound(status)) {
+        info = TNodeInfo{};
+        info.Kind = TNodeKind::File;
+    }
+    return info;
+}
+
+// The path as the system reads it: forward slashes, "." and "..", and a trailing dot
+// or space of a part are what the system makes of them, so that the target and the
+// folders below it are compared as the system will open them.
+std::string FullPath(const std::string& path) {
+    if (path.empty()) return path;
+    char buffer[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+    if (n == 0 || n >= sizeof buffer) return path;
+    return std::string(buffer, n);
+}
+
+std::string WithBackslash(const std::string& path) {
+    return path.empty() || path.back() == '\\' ? path : path + '\\';
 }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
@@ -28,52 +170,37 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
                           prefix.data(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
 }
 
-TNodeInfo InfoOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
-    TNodeInfo info;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        info.Kind = TNodeKind::Link;
-    else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        info.Kind = TNodeKind::Folder;
-    else if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
-        info.Kind = TNodeKind::Special;
-    else
-        info.Kind = TNodeKind::File;
-    info.Size = static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
-    FILETIME local;
-    WORD date = 0, time = 0;
-    if (FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) && FileTimeToDosDateTime(&local, &date, &time)) {
-        info.HasDate = true;
-        info.DosDateTime = static_cast<uint32_t>(date) << 16 | time;
-    }
-    return info;
-}
-
-// The folder itself, opened without following it when it is a reparse point, and held
-// without delete sharing: while it is held it cannot be renamed away and replaced by
-// a junction.
-UniqueFile HoldFolder(const std::string& path) {
-    return UniqueFile(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
-
 }  // namespace
 
 struct TDestinationFolder::Impl {
+    UniqueFile root;
     std::vector<UniqueFile> held;
+    HANDLE Folder() const { return held.empty() ? root.get() : held.back().get(); }
 };
 
 TNodeInfo InspectNode(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     // The attributes and times of a link are its own, not its target's.
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
-    return InfoOf(data);
+    uint32_t tag = 0;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        UniqueFile handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        tag = handle ? ReparseTag(handle.get()) : kReparseTagSymlink;
+    }
+    TNodeInfo info;
+    info.Kind = WindowsNodeKind(data.dwFileAttributes, tag);
+    info.Size = static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
+    SetDate(info, data.ftLastWriteTime);
+    return info;
 }
 
 std::unique_ptr<TDestinationFolder> TDestinationFolder::Open(const std::string& root, const std::string& folder,
                                                              bool create, TWalkFailure& failure) {
     failure = TWalkFailure{};
-    std::string rootPath = WithBackslash(root);
-    const std::string folderPath = WithBackslash(folder);
+    std::string rootPath = WithBackslash(FullPath(root));
+    const std::string folderPath = WithBackslash(FullPath(folder));
     std::string relative;
     if (!root.empty() && StartsWithNoCase(folderPath, rootPath))
         relative = folderPath.substr(rootPath.size());
@@ -97,6 +224,15 @@ std::unique_ptr<TDestinationFolder> TDestinationFolder::Open(const std::string& 
     }
 
     auto impl = std::make_unique<Impl>();
+    // Everything below is reached from this handle. The target may be renamed while
+    // it is held (it is the user's own); what is written goes on into the folder held.
+    impl->root.reset(CreateFileA(rootPath.c_str(), kHoldAccess, kHoldSharing | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!impl->root) {
+        failure = {TWalkBlock::Failed, rootPath, win32::SystemErrorText(GetLastError())};
+        return nullptr;
+    }
+
     std::string path = rootPath;
     size_t start = 0;
     while (start < relative.size()) {
@@ -106,25 +242,35 @@ std::unique_ptr<TDestinationFolder> TDestinationFolder::Open(const std::string& 
         start = end + 1;
         if (part.empty()) continue;
         path += part;
-        const std::string bare = WithoutBackslash(path);
-        UniqueFile held = HoldFolder(bare);
-        if (!held && create && GetLastError() == ERROR_FILE_NOT_FOUND) {
-            if (!CreateDirectoryA(bare.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-                failure = {TWalkBlock::Failed, path, win32::SystemErrorText(GetLastError())};
+        std::wstring name;
+        if (!WideName(part, name)) {
+            failure = {TWalkBlock::Failed, path, win32::SystemErrorText(ERROR_INVALID_NAME)};
+            return nullptr;
+        }
+        // Opened or made in the folder held last; a link or junction is opened itself,
+        // not followed, and then refused.
+        UniqueFile held;
+        const NTSTATUS status = OpenRelative(impl->Folder(), name, kHoldAccess, kHoldSharing,
+                                             create ? FILE_OPEN_IF : FILE_OPEN,
+                                             FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, held);
+        TNodeInfo node;
+        if (!NT_SUCCESS(status)) {
+            // A link, or a file, where the folder should be; else the system's reason.
+            bool seen = false;
+            node = InspectRelative(impl->Folder(), name, &seen);
+            if (!seen || node.Kind == TNodeKind::Missing || node.Kind == TNodeKind::Folder) {
+                failure = {TWalkBlock::Failed, path, StatusText(status)};
                 return nullptr;
             }
-            held = HoldFolder(bare);
-        }
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (!held || !GetFileInformationByHandle(held.get(), &info)) {
+        } else if (!InfoOfHandle(held.get(), node)) {
             failure = {TWalkBlock::Failed, path, win32::SystemErrorText(GetLastError())};
             return nullptr;
         }
-        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (node.Kind == TNodeKind::Link) {
             failure = {TWalkBlock::Link, path, {}};
             return nullptr;
         }
-        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (node.Kind != TNodeKind::Folder) {
             failure = {TWalkBlock::NotFolder, path, {}};
             return nullptr;
         }
@@ -140,8 +286,9 @@ TDestinationFolder::TDestinationFolder(std::string path, std::unique_ptr<Impl> i
 TDestinationFolder::~TDestinationFolder() = default;
 
 TNodeInfo TDestinationFolder::Inspect(const std::string& name) const {
-    if (name.empty()) return {};
-    return InspectNode(path_ + name);
+    std::wstring wide;
+    if (!WideName(name, wide)) return {};
+    return InspectRelative(impl_->Folder(), wide);
 }
 
 std::unique_ptr<TFileStream> TDestinationFolder::CreateTemporary(const std::string& name, std::string& tempName) {
@@ -150,14 +297,16 @@ std::unique_ptr<TFileStream> TDestinationFolder::CreateTemporary(const std::stri
     for (int attempt = 0; attempt < 100; ++attempt) {
         char text[32];
         std::snprintf(text, sizeof text, "~%08x.tmp", static_cast<unsigned>(generator()));
-        // Nobody else may open it while it is written; CREATE_NEW takes no existing
-        // name, a link included.
-        UniqueFile file(CreateFileA((path_ + text).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) {
-            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
-            break;
-        }
+        std::wstring wide;
+        WideName(text, wide);
+        // Nobody else may open it while it is written; a new name only, so nothing
+        // that stands there, a link included, is opened. Delete access lets it take
+        // its name through this very handle.
+        UniqueFile file;
+        const NTSTATUS status = OpenRelative(impl_->Folder(), wide, GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                             FILE_CREATE, FILE_NON_DIRECTORY_FILE, file);
+        if (status == kObjectNameCollision) continue;
+        if (!NT_SUCCESS(status)) break;
         auto handle = std::make_unique<TFileStream::Impl>();
         handle->handle = std::move(file);
         tempName = text;
@@ -166,19 +315,21 @@ std::unique_ptr<TFileStream> TDestinationFolder::CreateTemporary(const std::stri
     throw EFCreateError(path_ + name);
 }
 
-// Every file is written aside here: the folder's handles are held without delete
-// sharing, and a file that fails must not be left under its name even for a moment.
+// Every file is written aside here: a file that fails must not be left under its
+// name even for a moment.
 std::unique_ptr<TFileStream> TDestinationFolder::CreateInPlace(const std::string&, uint32_t) { return nullptr; }
 
 void TDestinationFolder::RemoveInPlace(const std::string&, TFileStream&) noexcept {}
 
 std::unique_ptr<TFileStream> TDestinationFolder::OpenRegularForReading(const std::string& name) {
-    if (name.empty()) return nullptr;
-    UniqueFile file(CreateFileA((path_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+    std::wstring wide;
+    if (!WideName(name, wide)) return nullptr;
+    UniqueFile file;
+    if (!NT_SUCCESS(OpenRelative(impl_->Folder(), wide, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
+                                 FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, file)))
+        return nullptr;
+    TNodeInfo node;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !InfoOfHandle(file.get(), node) || node.Kind != TNodeKind::File)
         return nullptr;
     auto handle = std::make_unique<TFileStream::Impl>();
     handle->handle = std::move(file);
@@ -192,24 +343,79 @@ bool TDestinationFolder::SetFinalAttributes(TFileStream& stream, uint32_t attrib
     return SetFileInformationByHandle(stream.PortHandle().handle.get(), FileBasicInfo, &basic, sizeof basic) != 0;
 }
 
-bool TDestinationFolder::Replace(const std::string& tempName, const std::string& name, std::string& reason) {
-    const std::string target = path_ + name;
+namespace {
+
+// Sets the attributes of an open file, its times left as they are.
+bool SetAttributes(HANDLE handle, DWORD attributes) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// The file at name in the folder, opened to change its attributes, not followed.
+UniqueFile OpenForAttributes(HANDLE dir, const std::wstring& name) {
+    UniqueFile file;
+    OpenRelative(dir, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                 FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, file);
+    return file;
+}
+
+}  // namespace
+
+bool TDestinationFolder::Replace(TFileStream& temporary, const std::string&, const std::string& name,
+                                 std::string& reason) {
+    std::wstring wide;
+    if (!WideName(name, wide)) {
+        reason = win32::SystemErrorText(ERROR_INVALID_NAME);
+        return false;
+    }
+    const HANDLE folder = impl_->Folder();
     // Windows replaces no read-only file; the mark is taken off a plain file only, and
-    // put back when the replacement fails.
-    const DWORD attr = GetFileAttributesA(target.c_str());
-    const bool unmark = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) &&
-                        !(attr & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
-    if (unmark) SetFileAttributesA(target.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
-    // A link at the name is replaced itself; its target is not touched.
-    if (MoveFileExA((path_ + tempName).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    const DWORD error = GetLastError();
-    if (unmark) SetFileAttributesA(target.c_str(), attr);
-    reason = win32::SystemErrorText(error);
+    // put back when the replacement fails. The handle is closed before the rename:
+    // a file that is open cannot be replaced.
+    DWORD marked = 0;
+    {
+        UniqueFile old = OpenForAttributes(folder, wide);
+        TNodeInfo node;
+        BY_HANDLE_FILE_INFORMATION data{};
+        if (old && InfoOfHandle(old.get(), node) && node.Kind == TNodeKind::File &&
+            GetFileInformationByHandle(old.get(), &data) && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
+            SetAttributes(old.get(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY))
+            marked = data.dwFileAttributes;
+    }
+    // Renamed through its own handle to a name in the held folder: a link at the name
+    // is replaced itself and its target is not touched.
+    const size_t bytes = wide.size() * sizeof(wchar_t);
+    std::vector<uint64_t> storage((offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(uint64_t) - 1) /
+                                      sizeof(uint64_t) +
+                                  1);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = folder;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, wide.data(), bytes);
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status =
+        Nt().SetInformationFile
+            ? Nt().SetInformationFile(temporary.PortHandle().handle.get(), &io, info,
+                                      static_cast<ULONG>(storage.size() * sizeof(uint64_t)), FileRenameInformation)
+            : kProcedureNotFound;
+    if (NT_SUCCESS(status)) return true;
+    if (marked != 0) {
+        UniqueFile old = OpenForAttributes(folder, wide);
+        if (old) SetAttributes(old.get(), marked);
+    }
+    reason = StatusText(status);
     return false;
 }
 
 void TDestinationFolder::Remove(const std::string& tempName) noexcept {
-    DeleteFileA((path_ + tempName).c_str());
+    std::wstring wide;
+    if (!WideName(tempName, wide)) return;
+    UniqueFile file;
+    OpenRelative(impl_->Folder(), wide, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                 FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_DELETE_ON_CLOSE, file);
 }
 
 }  // namespace platform

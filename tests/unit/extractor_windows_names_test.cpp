@@ -56,8 +56,11 @@ TEST(ExtractorWindowsNames, DeviceNamesAndTrailingDotsOrSpacesAreRefusedOnWindow
         refused.push_back(entry.Name);
         const std::string message = e.what();
         EXPECT_EQ(message.rfind("Refused entry \"" + entry.Name + "\": ", 0), 0u) << message;
-        EXPECT_EQ(message.substr(message.size() - AlteredStoredNameReason(entry.Name).size()),
-                  AlteredStoredNameReason(entry.Name));
+        const TAlteredNamePart part = FindAlteredStoredName(entry.Name);
+        const std::string reason = part.Kind == TAlteredName::ReservedDevice
+                                       ? "\"" + part.Part + "\" is a reserved device name"
+                                       : "a part of it ends in a dot or a space";
+        EXPECT_EQ(message.substr(message.rfind(": ") + 2), reason) << message;
     };
     ex->ExtractAll();
     EXPECT_EQ(ex->FilesDone(), static_cast<int32_t>(entries.size()));

@@ -314,3 +314,54 @@ TEST_F(Catalogue, FindTextByPublishedName) {
     EXPECT_EQ(base.FindText("CheckingFile"), nullptr);
     EXPECT_EQ(base.Texts().size(), 26u);
 }
+
+// What the extractor refuses to write, and why, in every language: each language
+// sets each text in its own code page with the patterns of the English text; they are
+// not published (not stored with a component) but follow every fill and every copy.
+TEST_F(Catalogue, RefusalTextsInEveryLanguageFollowFillsAndCopies) {
+    using M = TExtrMessages;
+    const std::vector<std::pair<const char*, std::string M::*>> refusals = {
+        {"RefusedEntry", &M::RefusedEntry},       {"ClimbsOutOfFolder", &M::ClimbsOutOfFolder},
+        {"StrayColon", &M::StrayColon},           {"EndsInDotOrSpace", &M::EndsInDotOrSpace},
+        {"ReservedDeviceName", &M::ReservedDeviceName}, {"IsALink", &M::IsALink},
+        {"IsNotAFolder", &M::IsNotAFolder},       {"IsAFolder", &M::IsAFolder},
+        {"IsASpecialFile", &M::IsASpecialFile},   {"IsNotARegularFile", &M::IsNotARegularFile},
+        {"CannotCreateFolder", &M::CannotCreateFolder},
+    };
+    const std::regex pattern("%[sd]");
+    auto patterns = [&](const std::string& text) {
+        std::string found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+            found += it->str();
+        return found;
+    };
+    M english;
+    english.ChangeLanguage(lgEnglish);
+    EXPECT_EQ(english.RefusedEntry, "Refused entry %s: %s");
+    EXPECT_EQ(english.IsALink, "%s is a link; nothing is written through it");
+    EXPECT_EQ(english.CannotCreateFolder, "Cannot create folder %s: %s");
+    for (const auto& [name, member] : refusals) EXPECT_EQ(english.FindText(name), nullptr) << name;
+
+    for (int l = lgFrench; l <= lgSpanish; ++l) {
+        M m;
+        m.ChangeLanguage(static_cast<TLanguage>(l));
+        for (const auto& [name, member] : refusals) {
+            EXPECT_NE(m.*member, english.*member) << l << " " << name;
+            EXPECT_EQ(patterns(m.*member), patterns(english.*member)) << l << " " << name;
+        }
+    }
+    // A telling row in each code page.
+    M m;
+    m.ChangeLanguage(lgGerman);
+    EXPECT_EQ(m.IsALink, "%s ist ein Link; durch ihn wird nichts geschrieben");
+    EXPECT_EQ(m.ReservedDeviceName, "\"%s\" ist ein reservierter Ger\xE4tename");
+    m.ChangeLanguage(lgRussian);
+    EXPECT_EQ(m.IsNotAFolder, "%s \xED\xE5 \xFF\xE2\xEB\xFF\xE5\xF2\xF1\xFF \xEF\xE0\xEF\xEA\xEE\xE9");  // не является папкой
+    m.ChangeLanguage(lgChinese);
+    EXPECT_EQ(m.IsAFolder, "%s \xAC\x4F\xB8\xEA\xAE\xC6\xA7\xA8");  // 是資料夾
+    // Copied with the rest.
+    M copy;
+    copy.ChangeLanguage(lgEnglish);
+    copy.Assign(&m);
+    EXPECT_EQ(copy.IsAFolder, m.IsAFolder);
+}

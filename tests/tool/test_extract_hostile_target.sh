@@ -45,6 +45,7 @@ before=$(snapshot)
 # code, a pattern the error output must show ('' for none), and a check afterwards.
 rows=(
   "folder link|ln -s ../outside/dir t/docs|--overwrite|1|\"docs\\\\a.txt\".*is a link|[ -L t/docs ] && [ -f t/a.txt ]"
+  "folder link, skip over a file that is there|ln -s ../outside/dir t/docs|--skip|0||[ -L t/docs ] && [ -f t/a.txt ]"
   "link at the name, overwrite|ln -s ../outside/secret.txt t/a.txt|--overwrite|0||[ ! -L t/a.txt ] && grep -qx 'new a' t/a.txt"
   "link to a read-only file, overwrite|ln -s ../outside/ro.txt t/a.txt|--overwrite|0||[ ! -L t/a.txt ] && grep -qx 'new a' t/a.txt"
   "link at the name, skip|ln -s ../outside/secret.txt t/a.txt|--skip|0||[ -L t/a.txt ] && grep -qx 'new b' t/b.txt"

@@ -20,7 +20,9 @@
 #include "support/scratch_folder.h"
 #include "support/writer_fixture.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 
 #include "platform/drive_map.h"
@@ -274,39 +276,47 @@ TEST(ExtractorRefusals, AFolderEntryBehindALinkIsRefusedOnlyWhenItWouldMakeAFold
 
 #endif
 
-// On Windows every folder below the target is held while its files are written: it
-// cannot be renamed away (and replaced by a junction). The target is read as the
-// system reads it, so a trailing dot or forward slashes do not keep the folders from
-// being walked and held.
+#ifdef _WIN32
+
+// Every folder below the target is held while its files are written: it cannot be
+// renamed away (and replaced by a junction). The target is read as the system reads
+// it: typed with a trailing dot, forward slashes or a ".", while the destination comes
+// back from OnExtractFile as the system spells it (as the wizard's does), its folders
+// are still walked and held.
 TEST(ExtractorRefusals, FoldersBelowTheTargetAreHeldHoweverTheTargetIsSpelt) {
-    if (!platform::kFileSystemAltersNames) GTEST_SKIP() << "holding folders is the Windows port's";
     TScratchFolder dir;
     WriteFileBytes(dir / "a.arc", BuildArchive({{"docs\\a.txt", Bytes("a")}, {"docs\\b.txt", Bytes("b")}}).Bytes);
     std::string slashes = dir / "t3";
     std::replace(slashes.begin(), slashes.end(), '\\', '/');
     const struct {
         std::string extractPath;
-        std::string folder;  // where the files land
+        std::string folder;  // the target as the system spells it, where the files land
     } cases[] = {
         {dir / "t1\\", dir / "t1\\"},
         {dir / "t2.", dir / "t2\\"},
         {slashes + "/", dir / "t3\\"},
         {dir / "t4\\.\\", dir / "t4\\"},
     };
+    const auto rename = [](const std::string& from, const std::string& to) {
+        return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+    };
     for (const auto& c : cases) {
         auto ex = ExtractorFor(dir / "a.arc", c.extractPath, raOverwrite, eaAbort);
         bool tried = false;
         bool renamed = false;
+        ex->OnExtractFile = [&](TComponent*, const TFileEntry&, std::string& dest, bool&) { dest = c.folder + "docs\\"; };
         ex->OnFileExtracted = [&](TComponent*, const TFileEntry& entry, const std::string&) {
             if (entry.Name != "docs\\a.txt") return;
             tried = true;
-            renamed = platform::RenameFile(c.folder + "docs", c.folder + "moved");
+            renamed = rename(c.folder + "docs", c.folder + "moved");
         };
         ex->ExtractAll();
         ASSERT_TRUE(tried) << c.extractPath;
         EXPECT_FALSE(renamed) << c.extractPath << ": the folder was renamed while it was held";
         EXPECT_EQ(ReadText(c.folder + "docs\\b.txt"), "b") << c.extractPath;
         // Let go once the run is over.
-        EXPECT_TRUE(platform::RenameFile(c.folder + "docs", c.folder + "moved")) << c.extractPath;
+        EXPECT_TRUE(rename(c.folder + "docs", c.folder + "moved")) << c.extractPath;
     }
 }
+
+#endif

@@ -130,10 +130,11 @@ def main():
         run_once(cmd, work)
 
     once("rm -f ours.arc && %s pack ours.arc %s >/dev/null" % (tool, P))
-    once("tar -cf plain.tar -C %s ." % P)
-    once("gzip -6 -c plain.tar > peer.tgz")
-    if have("zip"):
-        once("rm -f peer.zip && cd %s && zip -q -6 -r ../peer.zip ." % P)
+    if only - {"install"}:
+        once("tar -cf plain.tar -C %s ." % P)
+        once("gzip -6 -c plain.tar > peer.tgz")
+        if have("zip"):
+            once("rm -f peer.zip && cd %s && zip -q -6 -r ../peer.zip ." % P)
 
     if "pack" in only:
         measure("pack", [
@@ -185,8 +186,14 @@ def measure_install(build, work, runs, files):
     env = "WINEPREFIX=%s WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe=' " % prefix
     if not os.path.isdir(prefix):
         run_once(env + "%s wineboot -i >/dev/null 2>&1; /usr/lib/wine/wineserver -w" % wine, work)
-    # One wineserver for all runs, so that no run pays for starting it.
-    subprocess.run("%s /usr/lib/wine/wineserver -p" % env, shell=True, check=True)
+    # The wizard makes its (hidden) windows even when silent: a display of its own.
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    env = "DISPLAY=:%s %s" % (xvfb.stdout.readline().decode().strip(), env)
+    # One wineserver for all runs, so that no run pays for starting it, and started
+    # here: one started inside a timed command would hold its output open.
+    subprocess.run("%s /usr/lib/wine/wineserver -p" % env, shell=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
     kit = os.path.join(work, "setup-kit")
     shutil.rmtree(kit, ignore_errors=True)
     os.makedirs(kit)
@@ -203,6 +210,7 @@ def measure_install(build, work, runs, files):
     extract = Case("archiver.exe extract", "%s %s %s extract ours.arc -o x --overwrite" % (env, wine, tool), fresh="x")
     measure("install under Wine", [install, extract], runs, work)
     subprocess.run("%s /usr/lib/wine/wineserver -k" % env, shell=True)
+    xvfb.terminate()
     with open(log, "rb") as f:
         text = f.read().decode("utf-8", "replace")
     flushes = [line.split("Journal flushes:")[1].split()[0] for line in text.splitlines() if "Journal flushes:" in line]

@@ -203,11 +203,13 @@ def measure_install(build, work, runs, files):
                     os.path.join(kit, "install.ini"), "--target", "C:\\Varnel"], check=True)
     tool = os.path.join(build, "archiver.exe")
     log = os.path.join(work, "setup.log")
+    # Wine's own processes (the desktop) outlive a run and would hold its error output
+    # open: the runs' error output goes nowhere.
     # Each installation is a new one: the target, the log and what it registered go.
     install = Case("setup.exe /VERYSILENT", "rm -f setup.log; %s %s setup-kit/setup.exe /VERYSILENT /NOICONS "
-                   "'/DIR=Z:%s' '/LOG=Z:%s'" % (env, wine, os.path.join(work, "y").replace("/", "\\"),
+                   "'/DIR=Z:%s' '/LOG=Z:%s' 2>/dev/null" % (env, wine, os.path.join(work, "y").replace("/", "\\"),
                                                 log.replace("/", "\\")), fresh="y", ours=True)
-    extract = Case("archiver.exe extract", "%s %s %s extract ours.arc -o x --overwrite" % (env, wine, tool), fresh="x")
+    extract = Case("archiver.exe extract", "%s %s %s extract ours.arc -o x --overwrite 2>/dev/null" % (env, wine, tool), fresh="x")
     measure("install under Wine", [install, extract], runs, work)
     subprocess.run("%s /usr/lib/wine/wineserver -k" % env, shell=True)
     xvfb.terminate()

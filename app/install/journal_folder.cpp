@@ -85,6 +85,15 @@ std::string SidText(PSID sid) {
 }
 
 // A folder made with the descriptor, or the descriptor's reason for failing.
+
+std::wstring KnownFolder(int csidl) {
+    wchar_t folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) return {};
+    return folder;
+}
+
+}  // namespace
+
 bool MakeFolderWith(const std::string& folder, const char* sddl) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr))
@@ -96,14 +105,6 @@ bool MakeFolderWith(const std::string& folder, const char* sddl) {
     SetLastError(error);
     return made;
 }
-
-std::wstring KnownFolder(int csidl) {
-    wchar_t folder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) return {};
-    return folder;
-}
-
-}  // namespace
 
 bool RunIsElevated() {
     HANDLE token = nullptr;

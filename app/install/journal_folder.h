@@ -13,6 +13,10 @@
 // Whether this process runs with an administrator's elevated token.
 bool RunIsElevated();
 
+// Makes one folder with the descriptor the SDDL text gives; the system's error stays
+// readable through GetLastError.
+bool MakeFolderWith(const std::string& folder, const char* sddl);
+
 // The folder an elevated run keeps its journal in: owned by administrators, only
 // administrators and SYSTEM get any access, nothing inherited.
 inline constexpr char kJournalFolderDescriptor[] = "O:BAG:SYD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";

@@ -50,16 +50,7 @@ HANDLE OpenFolder(const std::string& folder, DWORD access) {
 // only administrators and SYSTEM change what is in it.
 bool CreateFolder(const std::string& folder, bool protect) {
     if (!protect) return CreateDirectoryA(folder.c_str(), nullptr) != 0;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kInstalledFolderDescriptor, SDDL_REVISION_1,
-                                                              &descriptor, nullptr))
-        return false;
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    const bool made = CreateDirectoryA(folder.c_str(), &attributes) != 0;
-    const DWORD error = GetLastError();
-    LocalFree(descriptor);
-    SetLastError(error);
-    return made;
+    return MakeFolderWith(folder, kInstalledFolderDescriptor);
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ touch -d '2001-02-03 04:05:06' "$payload"/* "$payload"/docs/*
 good="$gui_work/good.arc"
 "$archiver" pack --code-page 1250 "$good" "$payload" --block-size 16K >/dev/null || gui_fail "packing failed"
 damaged="$gui_work/damaged.arc"
-cp "$good" "$damaged"
 # Inverts the first data byte of the last block of the named file (one segment).
-python3 - "$damaged" zz-posledni.bin <<'EOF' || gui_fail "the archive could not be damaged"
+damage() {
+python3 - "$1" "$2" <<'EOF' || gui_fail "$1 could not be damaged"
 import struct, sys
 path, wanted = sys.argv[1], sys.argv[2].encode("cp1250")
 data = bytearray(open(path, "rb").read())
@@ -68,6 +68,9 @@ while pos < len(data):
         sys.exit(0)
 sys.exit("no entry named %s" % wanted)
 EOF
+}
+cp "$good" "$damaged"
+damage "$damaged" zz-posledni.bin
 "$archiver" test "$damaged" >/dev/null 2>&1 && gui_fail "the damage did not take"
 
 # The earlier installation and its Start-menu group.
@@ -198,62 +201,45 @@ gui_key "$(gui_window Dotaz)" Return
 # The last run failed while copying.
 wait_exit_code 3
 
-# --- Killed half way, in the wizard, cut short once an earlier file is set aside.
+# --- Killed half way, in the wizard, once an earlier file is set aside.
 # While it copies, the window paints (screenshot), stays alive (the probe) and takes
-# no input: a click on "Konec" brings no question. Two hundred small files right after data03.bin (the
-# first file that replaces one) keep the copy going a while whatever the speed of
-# the engine, so that the kill comes half way; the successful run below is watched
-# over them too.
+# no input: a click on "Konec" brings no question. Two hundred small files right
+# after data03.bin (the first file that replaces one) make the copy long enough to
+# be watched; the successful run below is watched over them too. However fast the
+# copy, a damaged block in data30.bin holds it at the engine's question, long after
+# data03.bin was set aside, and there it is killed.
 mkdir "$payload/data03_drobne"
 for i in $(seq -w 1 200); do head -c 2000 /dev/urandom >"$payload/data03_drobne/d$i.bin"; done
 slow="$gui_work/slow.arc"
 "$archiver" pack --code-page 1250 "$slow" "$payload" --block-size 16K >/dev/null || gui_fail "packing failed"
-cp "$slow" "$dir/varnel.arc"
+halted="$gui_work/halted.arc"
+cp "$slow" "$halted"
+damage "$halted" data30.bin
 placed_files() {
     local journal count=""
     journal=$(journal_files | head -n1)
     [ -n "$journal" ] && count=$(grep -c '^placed' "$journal" 2>/dev/null)
     echo "${count:-0}"
 }
-wait_placed() {
-    local want=$1 deadline=$((SECONDS + 60))
-    while ((SECONDS <= deadline)); do
-        (($(placed_files) >= want)) && return 0
-        kill -0 "$gui_wine_pid" 2>/dev/null || gui_fail "the run ended before it could be cut short"
-        sleep 0.05
-    done
-    gui_fail "fewer than $want files placed within 60s"
-}
-wait_backup() {
-    local deadline=$((SECONDS + 60))
-    while ((SECONDS <= deadline)); do
-        compgen -G "$target_unix/*.~vhe*.bak" >/dev/null && return 0
-        kill -0 "$gui_wine_pid" 2>/dev/null || gui_fail "the run ended before it could be cut short"
-        sleep 0.02
-    done
-    gui_fail "no file set aside within 60s"
-}
-# Not run for now: since the wizard's single pass and the engine's held folders came
-# together, this run shows no file set aside at any time before its commit, so it
-# cannot be cut short half way. Kept for when that is understood and mended.
-if false; then
+cp "$halted" "$dir/varnel.arc"
 probe_start
 gui_start_to_cesta "$dir"
 gui_click "$wizard" $W $H "${OVERWRITE[@]}"
 gui_click "$wizard" $W $H "${NEXT[@]}"
 gui_expect_only '^status Kopiruji se soubory\.\.\.$' '^box '
-wait_placed 1
 gui_click "$wizard" $W $H "${END[@]}"
 import -window root "$gui_artifacts/$gui_name-copying.png"
-wait_backup
-wait_placed 100
+gui_window Confirmation 60 >/dev/null
+(($(placed_files) >= 200)) || gui_fail "only $(placed_files) files were placed before data30.bin"
+compgen -G "$target_unix/data03.bin.~vhe*.bak" >/dev/null || gui_fail "data03.bin was not set aside before data30.bin"
+gui_click "$wizard" $W $H "${END[@]}"
+sleep 0.5
 kill -KILL "$gui_wine_pid"
 wait "$gui_wine_pid" 2>/dev/null
 gui_wine_pid=""
 probe_check wizard
 gui_trace_lines | grep -q '^box ' && gui_fail "the window took input while copying: $(gui_trace_lines | grep '^box ')"
 sleep 1
-[ -n "$(find "$target_unix" -name '*.~vhe*.bak')" ] || gui_fail "the killed run left no backup: was it cut short?"
 gui_start "$dir"
 # Nothing is undone before the user agrees: the question names the target and the
 # number of changes.
@@ -269,8 +255,6 @@ gui_click "$wizard" $W $H "${END[@]}"
 gui_expect '^box Dotaz: Opravdu chcete ukončit instalaci\?$'
 gui_key "$(gui_window Dotaz)" Return
 wait_exit_code 2
-
-fi
 
 # --- A drive too small: a tmpfs of 1 MB as drive T:.
 small="$gui_work/small"

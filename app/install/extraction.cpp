@@ -167,6 +167,7 @@ private:
     struct TStaged {
         std::string Staged;
         std::string Dest;
+        bool Existed = false;
     };
 
     void Note(const std::string& line) const {
@@ -219,7 +220,7 @@ private:
         pending_ = TPending{path, entry.FileSizes.Size, existed};
         if (!transaction) return;
         dest = transaction->Staging(folder);
-        staged_ = TStaged{dest + ExtractFileName(entry.Name), path};
+        staged_ = TStaged{dest + ExtractFileName(entry.Name), path, existed};
     }
 
     // The engine's overwrite question, as the engine asks it for the file in place.
@@ -240,7 +241,7 @@ private:
             // Complete, checked and closed: now it may take its place.
             const TStaged staged = *staged_;
             staged_.reset();
-            job_.Transaction->Place(staged.Staged, staged.Dest, entry.FileSizes.Size);
+            job_.Transaction->Place(staged.Staged, staged.Dest, !staged.Existed);
             path = staged.Dest;
         }
         Note("Written: " + path + " (" + SizeText(entry.FileSizes.Size) + ")");

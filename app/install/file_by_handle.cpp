@@ -1,16 +1,34 @@
 #include "app/install/file_by_handle.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstring>
 #include <vector>
 
 namespace {
 
-bool IsReparsePoint(HANDLE file) {
+// The attributes of an open file; false when they cannot be read.
+bool AttributesOf(HANDLE file, DWORD& attributes) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag)) return true;
-    return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag)) return false;
+    attributes = tag.FileAttributes;
+    return true;
+}
+
+// The file's index on its volume. Asked of the file system alone: the volume's serial
+// number, which GetFileInformationByHandle adds, costs a round trip to the mount
+// manager under Wine (half a millisecond a file).
+bool IndexOf(HANDLE file, uint64_t& index) {
+    using TQuery = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+    static const auto query = reinterpret_cast<TQuery>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+    constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+    LARGE_INTEGER value{};
+    IO_STATUS_BLOCK io{};
+    if (!query || query(file, &io, &value, sizeof value, kFileInternalInformation) < 0) return false;
+    index = static_cast<uint64_t>(value.QuadPart);
+    return true;
 }
 
 std::wstring Wide(const std::string& text) {
@@ -53,26 +71,41 @@ TFileHandle OpenPlain(const std::string& path, unsigned long access, bool folder
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {};
     TFileHandle file(handle);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (IsReparsePoint(handle) || !GetFileInformationByHandle(handle, &info) ||
-        ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) {
+    DWORD attributes = 0;
+    if (!AttributesOf(handle, attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) {
         SetLastError(ERROR_CANT_ACCESS_FILE);
         return {};
     }
     return file;
 }
 
-bool IdentityOf(void* file, TFileIdentity& identity) {
+bool VolumeOf(void* file, uint32_t& volume) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(static_cast<HANDLE>(file), &info)) return false;
-    identity.Known = true;
-    identity.Volume = info.dwVolumeSerialNumber;
-    identity.Index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    identity.Size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    identity.Time = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                         info.ftLastWriteTime.dwLowDateTime) &
-                    0x7FFFFFFFFFFFFFFF;
+    volume = info.dwVolumeSerialNumber;
     return true;
+}
+
+bool IdentityOn(void* file, uint32_t volume, TFileIdentity& identity) {
+    const HANDLE handle = static_cast<HANDLE>(file);
+    FILE_STANDARD_INFO standard{};
+    FILE_BASIC_INFO basic{};
+    uint64_t index = 0;
+    if (!IndexOf(handle, index) || !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        return false;
+    identity.Known = true;
+    identity.Volume = volume;
+    identity.Index = index;
+    identity.Size = standard.EndOfFile.QuadPart;
+    identity.Time = basic.LastWriteTime.QuadPart & 0x7FFFFFFFFFFFFFFF;
+    return true;
+}
+
+bool IdentityOf(void* file, TFileIdentity& identity) {
+    uint32_t volume = 0;
+    return VolumeOf(file, volume) && IdentityOn(file, volume, identity);
 }
 
 bool IdentityOfPath(const std::string& path, TFileIdentity& identity) {
@@ -123,7 +156,8 @@ bool LinkOnTheWay(const std::string& given, const std::string& path) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return true;
-        const bool link = IsReparsePoint(handle);
+        DWORD attributes = 0;
+        const bool link = !AttributesOf(handle, attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
         CloseHandle(handle);
         if (link) return true;
     }

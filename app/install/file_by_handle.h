@@ -31,6 +31,11 @@ TFileHandle OpenPlain(const std::string& path, unsigned long access, bool folder
 
 // The identity of an open file: volume, file index, size and last-write time.
 bool IdentityOf(void* file, TFileIdentity& identity);
+// The serial number of the volume an open file or folder lies on.
+bool VolumeOf(void* file, uint32_t& volume);
+// The identity of an open file known to lie on volume (a file in a folder whose
+// volume was read before): the same as IdentityOf, without asking for the volume.
+bool IdentityOn(void* file, uint32_t volume, TFileIdentity& identity);
 // Opens path as a plain file and reads its identity.
 bool IdentityOfPath(const std::string& path, TFileIdentity& identity);
 

@@ -68,7 +68,9 @@ void TInstallTransaction::Begin(const std::string& journalPath, const std::strin
     tag_ = MakeJournalTag(GetCurrentProcessId(), GetTickCount());
     records_.clear();
     staging_.clear();
+    stagingVolumes_.clear();
     notedFolders_.clear();
+    whole_.clear();
     pendingWrite_.clear();
     committed_ = false;
     flushes_ = 0;
@@ -190,6 +192,9 @@ void TInstallTransaction::KeepFolderTimes(const std::string& given) {
 
 void TInstallTransaction::MakeFolders(const std::string& given) {
     const std::string folder = FullPath(given);
+    // Every file of a folder asks again; each level looked at is a path walked by the
+    // system, and a folder that went since fails the engine's own walk.
+    if (whole_.count(folder)) return;
     // Levels below a drive or below a network share's name.
     size_t first = folder.find('\\');
     if (folder.rfind("\\\\", 0) == 0) {
@@ -203,6 +208,7 @@ void TInstallTransaction::MakeFolders(const std::string& given) {
         if (level.size() <= first + 1 || IsFolder(level)) continue;
         if (!MakeFolder(level)) throw EInstallStep("cannot make the folder " + level + ": " + LastErrorText());
     }
+    whole_.insert(folder);
 }
 
 bool TInstallTransaction::MakeFolder(const std::string& given) {
@@ -237,15 +243,19 @@ std::string TInstallTransaction::Staging(const std::string& folder) {
     Record({TJournalStep::StagingMade, staging, {}, 0, {}}, false);
     if (!CreateDirectoryA(staging.c_str(), nullptr))
         throw EInstallStep("the folder " + staging + " for the new files cannot be made: " + LastErrorText());
+    // The files made in it lie on its volume: read once, not once a file.
+    TFileHandle made = OpenPlain(staging, FILE_READ_ATTRIBUTES, true);
+    uint32_t volume = 0;
+    if (made.Valid() && VolumeOf(made.Get(), volume)) stagingVolumes_[staging] = volume;
     return staging_[folder] = staging + "\\";
 }
 
-void TInstallTransaction::Place(const std::string& staged, const std::string& given, int64_t) {
+void TInstallTransaction::Place(const std::string& staged, const std::string& given, bool foundMissing) {
     const std::string dest = FullPath(given);
     KeepFolderTimes(ParentOf(dest));
     TFileHandle earlier;
     std::string backup;
-    if (Exists(dest)) {
+    if (!foundMissing && Exists(dest)) {
         if (IsFolder(dest)) throw EInstallStep("a folder is in the way of the file " + dest);
         backup = BackupNameFor(dest, tag_);
         if (Exists(backup)) throw EInstallStep("the backup name " + backup + " is taken");
@@ -261,7 +271,9 @@ void TInstallTransaction::Place(const std::string& staged, const std::string& gi
     TFileIdentity identity;
     {
         TFileHandle file = OpenPlain(staged, DELETE | FILE_READ_ATTRIBUTES);
-        if (!file.Valid() || !IdentityOf(file.Get(), identity))
+        const auto volume = stagingVolumes_.find(ParentOf(staged));
+        if (!file.Valid() || !(volume != stagingVolumes_.end() ? IdentityOn(file.Get(), volume->second, identity)
+                                                               : IdentityOf(file.Get(), identity)))
             throw EInstallStep("the new file " + staged + " cannot be opened: " + LastErrorText());
         Record({TJournalStep::Placed, dest, {}, 0, identity}, false);
         if (RenameByHandle(file.Get(), dest, false)) return;

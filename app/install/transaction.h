@@ -66,8 +66,10 @@ public:
     std::string Staging(const std::string& folder);
     // Puts the complete file staged in place at dest, an existing file at dest first
     // renamed to its backup name. EInstallStep with the reason when it cannot; the
-    // earlier file is then back in place.
-    void Place(const std::string& staged, const std::string& dest, int64_t size);
+    // earlier file is then back in place. foundMissing: the caller found no file at
+    // dest a moment ago, so it is not looked for again; one that came since makes the
+    // step fail, as the new file never replaces what was not set aside.
+    void Place(const std::string& staged, const std::string& dest, bool foundMissing = false);
     // Renames an existing plain file to its backup name, as deleting it would; false
     // when it cannot (it then stays).
     bool SetAside(const std::string& path);
@@ -120,7 +122,11 @@ private:
     std::string pendingWrite_;
     std::vector<TJournalRecord> records_;
     std::map<std::string, std::string> staging_;
+    // The volume of each staging folder, by its path.
+    std::map<std::string, uint32_t> stagingVolumes_;
     std::set<std::string> notedFolders_;
+    // Folders whose every level is there (made by the run or found).
+    std::set<std::string> whole_;
 };
 
 // Undoes the recorded steps of a journal, the last first; lines for what could not

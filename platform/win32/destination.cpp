@@ -119,15 +119,23 @@ void SetDate(TNodeInfo& info, const FILETIME& written) {
     }
 }
 
-// What an open handle is: a reparse point is asked for its tag.
+// What an open handle is: a reparse point is asked for its tag. Only what the file
+// system itself knows is asked for: GetFileInformationByHandle would add the volume's
+// serial number, a round trip to the mount manager under Wine.
 bool InfoOfHandle(HANDLE handle, TNodeInfo& info) {
-    BY_HANDLE_FILE_INFORMATION data{};
-    if (!GetFileInformationByHandle(handle, &data)) return false;
-    const uint32_t tag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ReparseTag(handle) : 0;
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+        return false;
+    const uint32_t tag = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ReparseTag(handle) : 0;
     info = TNodeInfo{};
-    info.Kind = WindowsNodeKind(data.dwFileAttributes, tag);
-    info.Size = static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
-    SetDate(info, data.ftLastWriteTime);
+    info.Kind = WindowsNodeKind(basic.FileAttributes, tag);
+    info.Size = standard.EndOfFile.QuadPart;
+    FILETIME written;
+    written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+    written.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(basic.LastWriteTime.QuadPart) >> 32);
+    SetDate(info, written);
     return true;
 }
 
@@ -378,11 +386,12 @@ bool TDestinationFolder::Replace(TFileStream& temporary, const std::string&, con
     {
         UniqueFile old = OpenForAttributes(folder, wide);
         TNodeInfo node;
-        BY_HANDLE_FILE_INFORMATION data{};
+        FILE_BASIC_INFO data{};
         if (old && InfoOfHandle(old.get(), node) && node.Kind == TNodeKind::File &&
-            GetFileInformationByHandle(old.get(), &data) && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
-            SetAttributes(old.get(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY))
-            marked = data.dwFileAttributes;
+            GetFileInformationByHandleEx(old.get(), FileBasicInfo, &data, sizeof data) &&
+            (data.FileAttributes & FILE_ATTRIBUTE_READONLY) &&
+            SetAttributes(old.get(), data.FileAttributes & ~FILE_ATTRIBUTE_READONLY))
+            marked = data.FileAttributes;
     }
     // Renamed through its own handle to a name in the held folder: a link at the name
     // is replaced itself and its target is not touched.

@@ -97,7 +97,7 @@ void Install(TInstallTransaction& transaction, const std::string& dir, const std
              const std::string& content) {
     const std::string staging = transaction.Staging(dir);
     Write(staging + name, content);
-    transaction.Place(staging + name, dir + name, static_cast<int64_t>(content.size()));
+    transaction.Place(staging + name, dir + name);
 }
 
 TEST(InstallTransaction, RollBackPutsTheMachineBackAsItWas) {
@@ -381,6 +381,23 @@ TEST(InstallTransaction, AJournalHeldOpenAfterTheCommitUndoesNothing) {
     EXPECT_EQ(Read(dir + "a.txt"), "new");
 }
 
+// A file that comes at a name after its entry found it free is not replaced: the step
+// fails, and the undo leaves that file as it is.
+TEST(InstallTransaction, AFileThatCameAfterTheLookIsNeverReplaced) {
+    TTempFolder folder("varnel-journal"), journals("varnel-journal");
+    const std::string& dir = folder.path();
+    TInstallTransaction transaction;
+    transaction.Begin(journals.path() + "setup.journal", dir);
+    const std::string staging = transaction.Staging(dir);
+    Write(staging + "a.txt", "new");
+    Write(dir + "a.txt", "came since");
+    EXPECT_THROW(transaction.Place(staging + "a.txt", dir + "a.txt", true), EInstallStep);
+    EXPECT_EQ(Read(dir + "a.txt"), "came since");
+    transaction.RollBack();
+    EXPECT_EQ(Read(dir + "a.txt"), "came since");
+    EXPECT_FALSE(Exists(staging + "a.txt"));
+}
+
 // A name the run means to take for a copy or a backup is already taken: the step
 // stops before it is recorded, and the undo moves nothing over the file it kept.
 TEST(InstallTransaction, AFilePlantedAtACopyOrBackupNameIsNeverMovedIntoPlace) {
@@ -396,7 +413,7 @@ TEST(InstallTransaction, AFilePlantedAtACopyOrBackupNameIsNeverMovedIntoPlace) {
     EXPECT_THROW(transaction.KeepCopy(log), EInstallStep);
     const std::string staging = transaction.Staging(dir);
     Write(staging + "a.txt", "new");
-    EXPECT_THROW(transaction.Place(staging + "a.txt", dir + "a.txt", 3), EInstallStep);
+    EXPECT_THROW(transaction.Place(staging + "a.txt", dir + "a.txt"), EInstallStep);
     EXPECT_TRUE(transaction.RollBack().empty());
     EXPECT_EQ(Read(log), "earlier log");
     EXPECT_EQ(Read(dir + "a.txt"), "earlier");
@@ -489,7 +506,9 @@ TEST(InstallTransaction, OnlyAdministratorsAndSystemMayWriteWhatAnElevatedRunTru
         PSECURITY_DESCRIPTOR descriptor = Descriptor(c.sddl);
         std::string why;
         EXPECT_EQ(DescriptorIsTrusted(descriptor, true, why), c.trusted) << c.sddl;
-        if (!c.trusted) EXPECT_FALSE(why.empty()) << c.sddl;
+        if (!c.trusted) {
+            EXPECT_FALSE(why.empty()) << c.sddl;
+        }
         LocalFree(descriptor);
     }
     // No access list at all: anyone may do anything.

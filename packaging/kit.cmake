@@ -10,11 +10,11 @@ add_custom_command(
   COMMENT "Writing the sample install.ini")
 add_custom_target(sample_script ALL DEPENDS ${sample_script})
 
-# Stripped as they are linked: the programs in the build folder are the bytes the kit
-# ships, so two builds of one commit can be compared where they are made.
+# Stripped as they are linked (the stub always is): the programs in the build folder
+# are the bytes the kit ships, so two builds of one commit can be compared where they
+# are made.
 target_link_options(setup PRIVATE -s)
 target_link_options(archiver_tool PRIVATE -s)
-target_link_options(sfx_stub PRIVATE -s)
 
 install(TARGETS setup archiver_tool sfx_stub RUNTIME DESTINATION .)
 install(FILES ${sample_script} DESTINATION .)

@@ -48,7 +48,9 @@ enum : int {
 // Names and other texts of the engine are in the ANSI code page. A dialog's own texts
 // (caption, labels, buttons, prompt) come from a message catalogue, which may hold
 // another one: TextsCodePage names it, 0 standing for the ANSI code page. Windows
-// shows every text as ANSI, as the A-functions do; POSIX converts each from its own.
+// shows every text as ANSI, as the A-functions do, unless a program chose the code
+// page of its names (SetAnsiCodePage); POSIX, and Windows then, convert each from its
+// own.
 struct MessageBoxParams {
     std::string Text;
     std::string Caption;

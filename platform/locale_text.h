@@ -1,11 +1,12 @@
 // Texts between the system's 8-bit code pages and the user's side of the machine: the
 // terminal and the command line. On POSIX those speak the locale's multibyte encoding
-// (normally UTF-8); on Windows the ANSI code page itself, so that only texts of another
-// code page change there.
+// (normally UTF-8); on Windows the system's ANSI code page, so that only texts of
+// another code page change there.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -40,6 +41,19 @@ std::string ToAnsiText(const std::string& text);
 // character has no place in the other one (out is then undefined).
 bool AnsiToLocaleText(const std::string& ansi, std::string& out);
 bool LocaleTextToAnsi(const std::string& text, std::string& out);
+
+// The program's arguments, its own name left out, as the command line gave them: on
+// POSIX in the locale's encoding; on Windows in UTF-8, read from the wide command
+// line, which holds every character whatever the system's code page.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// An argument of ProgramArguments in the ANSI code page, exactly; false when a
+// character has no place there, out then holding '?' in its place (for messages).
+bool ArgumentToAnsi(const std::string& argument, std::string& out);
+
+// An ANSI text as ProgramArguments gives arguments; a character the other side lacks
+// becomes '?'.
+std::string AnsiToArgument(const std::string& ansi);
 
 // True when the text reads as characters of the terminal's encoding (a file written in
 // another encoding may not), and that encoding's name ("UTF-8", "code page 1250").

@@ -19,15 +19,18 @@ uint32_t GetTickCount();
 // The user default language identifier (0x0405 Czech, 0x0407 German, ...).
 uint16_t GetUserDefaultLangID();
 
-// The ANSI code page of the system's 8-bit texts (GetACP): names, paths, messages.
-// POSIX: the one Wine would choose for the user's locale (LC_ALL, LC_CTYPE, LANG),
-// unless SetAnsiCodePage chose another.
+// The ANSI code page of the program's 8-bit texts: names, paths, messages. The
+// system's own (GetACP; POSIX: the one Wine would choose for the user's locale from
+// LC_ALL, LC_CTYPE, LANG) unless SetAnsiCodePage chose another.
 uint32_t AnsiCodePage();
 
-// POSIX: makes codePage (one of Windows' ANSI code pages, 874 to 1258, or 65001 for
-// UTF-8) the ANSI code page when this system converts it; false otherwise. Names
-// then cross to and from the file system in it. Windows: a program cannot change it;
-// true only for the code page in use.
+// Makes codePage (one of Windows' ANSI code pages, 874 to 1258, or 65001 for UTF-8)
+// the ANSI code page when this system converts it; false otherwise. Names then cross
+// to and from the file system in it: on POSIX from and to the locale's encoding; on
+// Windows through the wide functions, whatever the system's own code page is, and a
+// name the system hands back that codePage cannot spell is an error where the ANSI
+// functions would hand out a look-alike. 0 puts back the system's own code page (on
+// Windows the ANSI functions too), as the program started.
 bool SetAnsiCodePage(uint32_t codePage);
 
 // Settles which time zone local times are converted in, once, at the start of a

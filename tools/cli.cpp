@@ -74,34 +74,33 @@ TParsedArgs ParseCommandLine(const std::vector<std::string>& args, std::set<std:
                              const std::set<std::string>& flagOptions, const std::set<std::string>& listOptions) {
     valueOptions.insert("--code-page");
     TParsedArgs parsed = ParseArgs(args, valueOptions, flagOptions, listOptions);
+    // Chosen also when it is the system's own: on Windows the tool's names then go to
+    // the wide functions, which say when the code page cannot spell a name where the
+    // ANSI ones would hand out a look-alike.
     if (parsed.Values.count("--code-page")) {
         const auto codePage = static_cast<uint32_t>(ParseNumber(parsed.Values["--code-page"], "--code-page", 1, 65535));
-        if (!platform::SetAnsiCodePage(codePage)) {
-#ifdef _WIN32
-            throw EUsage("--code-page: Windows programs use the system's code page, " +
-                         std::to_string(platform::AnsiCodePage()) + " here, and cannot choose another");
-#else
+        if (!platform::SetAnsiCodePage(codePage))
             throw EUsage("--code-page: " + std::to_string(codePage) +
                          " is no Windows code page that this system converts");
-#endif
-        }
+    } else {
+        platform::SetAnsiCodePage(platform::AnsiCodePage());
     }
     const std::string lacks = " has a character that code page " + std::to_string(platform::AnsiCodePage()) + " lacks";
     for (auto& arg : parsed.Positional) {
         std::string ansi;
-        if (!platform::LocaleTextToAnsi(arg, ansi)) throw Exception("The argument " + platform::ToAnsiText(arg) + lacks);
+        if (!platform::ArgumentToAnsi(arg, ansi)) throw Exception("The argument " + ansi + lacks);
         arg.swap(ansi);
     }
     for (auto& [name, values] : parsed.Lists)
         for (auto& value : values) {
             std::string ansi;
-            if (!platform::LocaleTextToAnsi(value, ansi)) throw Exception("The value of " + name + lacks);
+            if (!platform::ArgumentToAnsi(value, ansi)) throw Exception("The value of " + name + lacks);
             value.swap(ansi);
         }
     for (auto& [name, value] : parsed.Values) {
         const bool secret = name == "--key";
         std::string ansi;
-        const bool converted = platform::LocaleTextToAnsi(value, ansi);
+        const bool converted = platform::ArgumentToAnsi(value, ansi);
         value.swap(ansi);
         if (secret) crypto::SecureWipe(ansi);
         if (!converted) {

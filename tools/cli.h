@@ -38,10 +38,11 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::
                       const std::set<std::string>& flagOptions, const std::set<std::string>& listOptions = {});
 
 // ParseArgs for a command's own options plus --code-page N, which every command
-// takes. The code page becomes the ANSI code page, and then the positional arguments
-// and option values are converted into it from the terminal's encoding: from here on
-// the tool holds texts as the engine does. An argument with a character that the code
-// page lacks raises Exception; a code page this system cannot use raises EUsage.
+// takes. The code page becomes the ANSI code page (the system's own without it), and
+// then the positional arguments and option values, as platform::ProgramArguments
+// gives them, are converted into it: from here on the tool holds texts as the engine
+// does. An argument with a character that the code page lacks raises Exception; a
+// code page this system cannot use raises EUsage.
 TParsedArgs ParseCommandLine(const std::vector<std::string>& args, std::set<std::string> valueOptions,
                              const std::set<std::string>& flagOptions, const std::set<std::string>& listOptions = {});
 

@@ -8,6 +8,7 @@
 #include "platform/drive_map.h"
 #include "platform/exit_cleanup.h"
 #include "platform/files.h"
+#include "platform/locale_text.h"
 #include "tools/commands.h"
 #include "tools/existing_names.h"
 #include "tools/progress_bar.h"
@@ -62,7 +63,14 @@ const TRestoreOption kRestoreOptions[] = {
 // Makes the target folder and its missing parents, or says why it cannot be made.
 void MakeFolders(const std::string& folder) {
     std::error_code error;
+#ifdef _WIN32
+    // In UTF-16: a narrow path would be read in the system's code page, which need not
+    // be the one of the names.
+    const std::u16string wide = platform::ToUtf16(RemoveTrailingBackslash(folder));
+    const std::filesystem::path native(std::wstring(wide.begin(), wide.end()));
+#else
     const std::filesystem::path native(platform::ToNativePath(RemoveTrailingBackslash(folder)));
+#endif
     if (std::filesystem::is_directory(native, error)) return;
     std::filesystem::create_directories(native, error);
     if (error && !std::filesystem::is_directory(native))

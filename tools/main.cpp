@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     platform::CleanUpOnTerminationSignals();
     const platform::TAnsiConsoleScope console;
     platform::SettleLocalTimeZone();
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
     if (args.empty()) {
         PrintUsage(stderr);
         return kExitUsage;
@@ -104,7 +104,9 @@ int main(int argc, char** argv) {
             return kExitFailure;
         }
     }
-    std::fprintf(stderr, "archiver: unknown command '%s'\n\n", args[0].c_str());
+    std::string command;
+    platform::ArgumentToAnsi(args[0], command);
+    std::fprintf(stderr, "archiver: unknown command '%s'\n\n", Shown(command).c_str());
     PrintUsage(stderr);
     return kExitUsage;
 }

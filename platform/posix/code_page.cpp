@@ -236,7 +236,7 @@ uint32_t AnsiCodePage() {
 }
 
 bool SetAnsiCodePage(uint32_t codePage) {
-    if (!IsWindowsAnsiCodePage(codePage) || !CanConvert(codePage)) return false;
+    if (codePage != 0 && (!IsWindowsAnsiCodePage(codePage) || !CanConvert(codePage))) return false;
     ChosenCodePage() = codePage;
     return true;
 }
@@ -276,6 +276,18 @@ bool LocaleTextToAnsi(const std::string& text, std::string& out) {
     }
     return Convert(posix::LocaleEncoding(), IconvName(AnsiCodePage()), text, out, nullptr);
 }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool ArgumentToAnsi(const std::string& argument, std::string& out) {
+    if (LocaleTextToAnsi(argument, out)) return true;
+    out = ToAnsiText(argument);
+    return false;
+}
+
+std::string AnsiToArgument(const std::string& ansi) { return ToLocaleText(ansi); }
 
 bool IsLocaleText(const std::string& text) {
     if (IsAscii(text)) return true;

@@ -71,11 +71,7 @@ bool WideName(const std::string& name, std::wstring& wide) {
     if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos ||
         name.find('\0') != std::string::npos)
         return false;
-    const int size = static_cast<int>(name.size());
-    const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
-    if (n <= 0) return false;
-    wide.assign(static_cast<size_t>(n), L'\0');
-    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), n) == n;
+    return win32::ToWide(name, wide) && !wide.empty();
 }
 
 // Opens name inside the folder dir by the native call, so that the name is looked up
@@ -161,11 +157,9 @@ TNodeInfo InspectRelative(HANDLE dir, const std::wstring& name, bool* seen = nul
 // or space of a part are what the system makes of them, so that the target and the
 // folders below it are compared as the system will open them.
 std::string FullPath(const std::string& path) {
-    if (path.empty()) return path;
-    char buffer[MAX_PATH * 2];
-    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-    if (n == 0 || n >= sizeof buffer) return path;
-    return std::string(buffer, n);
+    std::string full;
+    if (path.empty() || !win32::FullPathOf(path, full)) return path;
+    return full;
 }
 
 std::string WithBackslash(const std::string& path) {
@@ -174,8 +168,15 @@ std::string WithBackslash(const std::string& path) {
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size()) return false;
-    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.data(), static_cast<int>(prefix.size()),
-                          prefix.data(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
+    if (!win32::WideNames())
+        return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.data(), static_cast<int>(prefix.size()),
+                              prefix.data(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
+    // The letters are those of the code page of names, which the ANSI compare would
+    // read in the system's.
+    std::wstring head, wide;
+    return win32::ToWide(text.substr(0, prefix.size()), head) && win32::ToWide(prefix, wide) &&
+           CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, head.data(), static_cast<int>(head.size()), wide.data(),
+                          static_cast<int>(wide.size())) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -189,12 +190,12 @@ struct TDestinationFolder::Impl {
 TNodeInfo InspectNode(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     // The attributes and times of a link are its own, not its target's.
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
+    if (!win32::AttributeDataOf(path, data)) return {};
     uint32_t tag = 0;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        UniqueFile handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        UniqueFile handle(win32::OpenNamed(path, FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
         tag = handle ? ReparseTag(handle.get()) : kReparseTagSymlink;
     }
     TNodeInfo info;
@@ -216,11 +217,11 @@ std::unique_ptr<TDestinationFolder> TDestinationFolder::Open(const std::string& 
         rootPath = folderPath;
 
     // The target and what lies above it are the user's choice, links included.
-    DWORD attr = GetFileAttributesA(rootPath.c_str());
+    DWORD attr = win32::AttributesOf(rootPath);
     if (attr == INVALID_FILE_ATTRIBUTES && create) {
         for (size_t i = 3; i <= rootPath.size(); ++i)
-            if (i == rootPath.size() || rootPath[i] == '\\') CreateDirectoryA(rootPath.substr(0, i).c_str(), nullptr);
-        attr = GetFileAttributesA(rootPath.c_str());
+            if (i == rootPath.size() || rootPath[i] == '\\') win32::MakeFolder(rootPath.substr(0, i));
+        attr = win32::AttributesOf(rootPath);
     }
     if (attr == INVALID_FILE_ATTRIBUTES) {
         failure = {TWalkBlock::Failed, rootPath, win32::SystemErrorText(GetLastError())};
@@ -234,8 +235,8 @@ std::unique_ptr<TDestinationFolder> TDestinationFolder::Open(const std::string& 
     auto impl = std::make_unique<Impl>();
     // Everything below is reached from this handle. The target may be renamed while
     // it is held (it is the user's own); what is written goes on into the folder held.
-    impl->root.reset(CreateFileA(rootPath.c_str(), kHoldAccess, kHoldSharing | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    impl->root.reset(
+        win32::OpenNamed(rootPath, kHoldAccess, kHoldSharing | FILE_SHARE_DELETE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
     if (!impl->root) {
         failure = {TWalkBlock::Failed, rootPath, win32::SystemErrorText(GetLastError())};
         return nullptr;

@@ -1,7 +1,8 @@
 // The engine's dialogs on Windows: MessageBoxA and the dialog templates 101 to 104 of
 // the program's own resources, each run by DialogBoxParamA with a dialog procedure of
 // its own. The procedure keeps its data in GWLP_USERDATA so the command handler can
-// write results back.
+// write results back. Where the tool chose the code page of its names, the wide forms
+// take their place and each text is converted from its own code page, as on POSIX.
 #include <windows.h>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "platform/dialogs_native.h"
+#include "platform/locale_text.h"
+#include "platform/win32/names.h"
 #include "resources/archiver_resource.h"
 
 namespace platform {
@@ -36,6 +39,34 @@ void CenterOnScreen(HWND window) {
 template <class Data>
 Data* DataOf(HWND dialog) {
     return reinterpret_cast<Data*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
+
+std::wstring Wide(const std::string& text, uint32_t codePage) {
+    const std::u16string wide = ToUtf16(text, codePage);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+// A text of the given code page (0: the names') on a window or a dialog's item.
+void SetText(HWND window, const std::string& text, uint32_t codePage) {
+    if (win32::WideNames())
+        SetWindowTextW(window, Wide(text, codePage).c_str());
+    else
+        SetWindowTextA(window, text.c_str());
+}
+
+void SetItemText(HWND dialog, int item, const std::string& text, uint32_t codePage) {
+    SetText(GetDlgItem(dialog, item), text, codePage);
+}
+
+std::string ItemText(HWND dialog, int item, int limit) {
+    if (win32::WideNames()) {
+        std::vector<wchar_t> buffer(static_cast<size_t>(limit) + 1);
+        const UINT n = GetDlgItemTextW(dialog, item, buffer.data(), limit + 1);
+        return FromUtf16(std::u16string(buffer.data(), buffer.data() + n));
+    }
+    std::vector<char> buffer(static_cast<size_t>(limit) + 1);
+    const UINT n = GetDlgItemTextA(dialog, item, buffer.data(), limit + 1);
+    return std::string(buffer.data(), n);
 }
 
 // Task-modal, as the message boxes are: while a question is up no window of the
@@ -70,8 +101,11 @@ private:
 int RunTemplate(int templateId, DLGPROC procedure, void* data) {
     HWND owner = ActiveOwner();
     TTaskModalScope modal(owner);
-    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId), owner, procedure,
-                                     reinterpret_cast<LPARAM>(data));
+    const LPARAM param = reinterpret_cast<LPARAM>(data);
+    const INT_PTR result =
+        win32::WideNames()
+            ? DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), owner, procedure, param)
+            : DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId), owner, procedure, param);
     return static_cast<int>(result);
 }
 
@@ -86,22 +120,21 @@ INT_PTR CALLBACK InputQueryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     switch (message) {
         case WM_INITDIALOG: {
             auto* data = reinterpret_cast<InputQueryData*>(lParam);
-            SetDlgItemTextA(dialog, IDOK, data->Params->OkText.c_str());
-            SetDlgItemTextA(dialog, IDCANCEL, data->Params->CancelText.c_str());
+            const uint32_t texts = data->Params->TextsCodePage;
+            SetItemText(dialog, IDOK, data->Params->OkText, texts);
+            SetItemText(dialog, IDCANCEL, data->Params->CancelText, texts);
             SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
             CenterOnScreen(dialog);
-            SetWindowTextA(dialog, data->Params->Caption.c_str());
-            SetDlgItemTextA(dialog, IDC_QUERY_PROMPT, data->Params->Prompt.c_str());
-            SetDlgItemTextA(dialog, IDC_QUERY_VALUE, data->Value.c_str());
+            SetText(dialog, data->Params->Caption, texts);
+            SetItemText(dialog, IDC_QUERY_PROMPT, data->Params->Prompt, texts);
+            SetItemText(dialog, IDC_QUERY_VALUE, data->Value, kAnsiCodePage);
             SetFocus(GetDlgItem(dialog, IDC_QUERY_VALUE));
             return FALSE;  // the focus is set
         }
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDOK: {
-                    char buffer[kMaxInputLength + 1] = {};
-                    GetDlgItemTextA(dialog, IDC_QUERY_VALUE, buffer, sizeof buffer);
-                    DataOf<InputQueryData>(dialog)->Value = buffer;
+                    DataOf<InputQueryData>(dialog)->Value = ItemText(dialog, IDC_QUERY_VALUE, kMaxInputLength);
                     EndDialog(dialog, idOk);
                     return TRUE;
                 }
@@ -136,19 +169,19 @@ INT_PTR EndQuestion(HWND dialog, UINT message, WPARAM wParam) {
 INT_PTR CALLBACK OverwriteProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         const auto* p = reinterpret_cast<const OverwriteDialogParams*>(lParam);
-        SetDlgItemTextA(dialog, IDC_BUTTON_YES, p->YesText.c_str());
-        SetDlgItemTextA(dialog, IDC_BUTTON_CANCEL, p->CancelText.c_str());
-        SetDlgItemTextA(dialog, IDC_BUTTON_YES_TO_ALL, p->YesToAllText.c_str());
-        SetDlgItemTextA(dialog, IDC_OVERWRITE_NO, p->NoText.c_str());
-        SetDlgItemTextA(dialog, IDC_OVERWRITE_REPLACE_LABEL, p->ReplaceFileLabel.c_str());
-        SetDlgItemTextA(dialog, IDC_OVERWRITE_WITH_LABEL, p->WithFileLabel.c_str());
-        SetWindowTextA(dialog, p->Caption.c_str());
+        SetItemText(dialog, IDC_BUTTON_YES, p->YesText, p->TextsCodePage);
+        SetItemText(dialog, IDC_BUTTON_CANCEL, p->CancelText, p->TextsCodePage);
+        SetItemText(dialog, IDC_BUTTON_YES_TO_ALL, p->YesToAllText, p->TextsCodePage);
+        SetItemText(dialog, IDC_OVERWRITE_NO, p->NoText, p->TextsCodePage);
+        SetItemText(dialog, IDC_OVERWRITE_REPLACE_LABEL, p->ReplaceFileLabel, p->TextsCodePage);
+        SetItemText(dialog, IDC_OVERWRITE_WITH_LABEL, p->WithFileLabel, p->TextsCodePage);
+        SetText(dialog, p->Caption, p->TextsCodePage);
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
         CenterOnScreen(dialog);
-        SetDlgItemTextA(dialog, IDC_OVERWRITE_EXISTING_NAME, p->ExistingName.c_str());
-        SetDlgItemTextA(dialog, IDC_OVERWRITE_EXISTING_DETAILS, p->ExistingDetails.c_str());
-        SetDlgItemTextA(dialog, IDC_OVERWRITE_NEW_NAME, p->NewName.c_str());
-        SetDlgItemTextA(dialog, IDC_OVERWRITE_NEW_DETAILS, p->NewDetails.c_str());
+        SetItemText(dialog, IDC_OVERWRITE_EXISTING_NAME, p->ExistingName, kAnsiCodePage);
+        SetItemText(dialog, IDC_OVERWRITE_EXISTING_DETAILS, p->ExistingDetails, kAnsiCodePage);
+        SetItemText(dialog, IDC_OVERWRITE_NEW_NAME, p->NewName, kAnsiCodePage);
+        SetItemText(dialog, IDC_OVERWRITE_NEW_DETAILS, p->NewDetails, kAnsiCodePage);
         return TRUE;  // the dialog manager focuses the default button
     }
     return EndQuestion(dialog, message, wParam);
@@ -157,18 +190,18 @@ INT_PTR CALLBACK OverwriteProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 INT_PTR CALLBACK ContinueProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         const auto* p = reinterpret_cast<const ContinueDialogParams*>(lParam);
-        SetDlgItemTextA(dialog, IDC_BUTTON_YES, p->YesText.c_str());
-        SetDlgItemTextA(dialog, IDC_BUTTON_CANCEL, p->NoText.c_str());
-        SetDlgItemTextA(dialog, IDC_BUTTON_YES_TO_ALL, p->YesToAllText.c_str());
-        SetDlgItemTextA(dialog, IDC_CONTINUE_ERROR_LABEL, p->ErrorLabel.c_str());
-        SetDlgItemTextA(dialog, IDC_CONTINUE_FILE_LABEL, p->FileLabel.c_str());
-        SetDlgItemTextA(dialog, IDC_CONTINUE_QUESTION, p->Question.c_str());
-        SetWindowTextA(dialog, p->Caption.c_str());
+        SetItemText(dialog, IDC_BUTTON_YES, p->YesText, p->TextsCodePage);
+        SetItemText(dialog, IDC_BUTTON_CANCEL, p->NoText, p->TextsCodePage);
+        SetItemText(dialog, IDC_BUTTON_YES_TO_ALL, p->YesToAllText, p->TextsCodePage);
+        SetItemText(dialog, IDC_CONTINUE_ERROR_LABEL, p->ErrorLabel, p->TextsCodePage);
+        SetItemText(dialog, IDC_CONTINUE_FILE_LABEL, p->FileLabel, p->TextsCodePage);
+        SetItemText(dialog, IDC_CONTINUE_QUESTION, p->Question, p->TextsCodePage);
+        SetText(dialog, p->Caption, p->TextsCodePage);
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
         CenterOnScreen(dialog);
-        SetDlgItemTextA(dialog, IDC_CONTINUE_ERROR_TEXT, p->ErrorText.c_str());
-        SetDlgItemTextA(dialog, IDC_CONTINUE_ENTRY_NAME, p->EntryName.c_str());
-        SetDlgItemTextA(dialog, IDC_CONTINUE_ENTRY_DETAILS, p->EntryDetails.c_str());
+        SetItemText(dialog, IDC_CONTINUE_ERROR_TEXT, p->ErrorText, kAnsiCodePage);
+        SetItemText(dialog, IDC_CONTINUE_ENTRY_NAME, p->EntryName, kAnsiCodePage);
+        SetItemText(dialog, IDC_CONTINUE_ENTRY_DETAILS, p->EntryDetails, kAnsiCodePage);
         return TRUE;
     }
     return EndQuestion(dialog, message, wParam);
@@ -227,6 +260,9 @@ namespace native {
 
 int ShowMessageBox(const MessageBoxParams& params) {
     UINT style = MB_TASKMODAL | static_cast<UINT>(params.Icon) | static_cast<UINT>(params.Buttons);
+    if (win32::WideNames())
+        return MessageBoxW(ActiveOwner(), Wide(params.Text, kAnsiCodePage).c_str(),
+                           Wide(params.Caption, params.TextsCodePage).c_str(), style);
     return MessageBoxA(ActiveOwner(), params.Text.c_str(), params.Caption.c_str(), style);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/drives.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/names.h"
 
 namespace platform {
 
@@ -12,7 +13,9 @@ DriveType GetDriveType(const std::string& path) {
         const char root[] = {path[0], ':', '\\', '\0'};
         return static_cast<DriveType>(::GetDriveTypeA(root));
     }
-    return static_cast<DriveType>(::GetDriveTypeA(path.c_str()));
+    if (!win32::WideNames()) return static_cast<DriveType>(::GetDriveTypeA(path.c_str()));
+    std::wstring wide;
+    return static_cast<DriveType>(win32::ToWide(path, wide) ? ::GetDriveTypeW(wide.c_str()) : DRIVE_NO_ROOT_DIR);
 }
 
 bool DiskAnswers(char upperLetter) {

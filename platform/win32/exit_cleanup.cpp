@@ -6,12 +6,16 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/names.h"
+
 namespace platform {
 namespace {
 
 struct Entry {
     bool used = false;
     std::string path;
+    bool wideNames = false;  // the path goes to the wide function, as wide
+    std::wstring wide;
 };
 
 // Never destroyed: the console handler's thread may still need them while static
@@ -52,8 +56,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     // away with whatever can go.
     if (first && g_unwound) WaitForSingleObject(g_unwound, 3000);
     Lock().lock();
-    for (const Entry& entry : Entries())
-        if (entry.used) DeleteFileA(entry.path.c_str());
+    for (const Entry& entry : Entries()) {
+        if (!entry.used) continue;
+        if (entry.wideNames)
+            DeleteFileW(entry.wide.c_str());
+        else
+            DeleteFileA(entry.path.c_str());
+    }
     return FALSE;
 }
 
@@ -65,7 +74,11 @@ TRemoveAtAbnormalExit::TRemoveAtAbnormalExit(const std::string& path) {
     size_t slot = 0;
     while (slot < entries.size() && entries[slot].used) ++slot;
     if (slot == entries.size()) entries.emplace_back();
-    entries[slot] = Entry{true, path};
+    // Converted now: the handler's thread should do no more than delete.
+    const bool wideNames = win32::WideNames();
+    std::wstring wide;
+    if (wideNames) win32::ToWide(path, wide);
+    entries[slot] = Entry{true, path, wideNames, std::move(wide)};
     slot_ = static_cast<int>(slot);
 }
 

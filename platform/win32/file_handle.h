@@ -8,17 +8,10 @@
 
 #include "platform/stream.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/names.h"  // SystemErrorText
 
 struct TFileStream::Impl {
     platform::win32::UniqueFile handle;
     // GetLastError of the last write that came up short; 0 when the system gave none.
     DWORD writeError = 0;
 };
-
-namespace platform::win32 {
-
-// The system's text for an error code, without its line break; "error N" when the
-// system has none.
-std::string SystemErrorText(DWORD code);
-
-}  // namespace platform::win32

@@ -31,11 +31,10 @@ HANDLE OpenHandle(const std::string& fileName, uint16_t mode) {
     if (mode == fmCreate || mode == fmCreateNew || mode == fmCreatePrivate) {
         // CREATE_NEW fails on any existing name, a link included. A private file lives
         // in the user's own temporary folder, whose permissions already keep others out.
-        return CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           mode == fmCreate ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return platform::win32::OpenNamed(fileName, GENERIC_READ | GENERIC_WRITE, 0,
+                                          mode == fmCreate ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     }
-    return CreateFileA(fileName.c_str(), AccessFor(mode), ShareFor(mode), nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return platform::win32::OpenNamed(fileName, AccessFor(mode), ShareFor(mode), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
@@ -109,19 +108,3 @@ std::string TFileStream::WriteFailureText() const {
     if (impl_->writeError != 0) text += ": " + platform::win32::SystemErrorText(impl_->writeError);
     return text;
 }
-
-namespace platform::win32 {
-
-std::string SystemErrorText(DWORD code) {
-    char* buffer = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = n && buffer ? std::string(buffer, n) : "error " + std::to_string(code);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    return text;
-}
-
-}  // namespace platform::win32

@@ -16,9 +16,9 @@ namespace platform {
 TFileView::PortPtr OpenViewPort(TFileStream& stream) {
     BY_HANDLE_FILE_INFORMATION want{};
     if (!GetFileInformationByHandle(stream.PortHandle().handle.get(), &want)) return nullptr;
-    const HANDLE handle = CreateFileA(stream.FileName().c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = win32::OpenNamed(stream.FileName(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     BY_HANDLE_FILE_INFORMATION got{};
     if (!GetFileInformationByHandle(handle, &got) || got.dwVolumeSerialNumber != want.dwVolumeSerialNumber ||

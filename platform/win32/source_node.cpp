@@ -8,7 +8,7 @@ namespace platform {
 
 TSourceNode InspectSource(const std::string& path) {
     TSourceNode node;
-    const DWORD own = GetFileAttributesA(path.c_str());
+    const DWORD own = win32::AttributesOf(path);
     if (own == INVALID_FILE_ATTRIBUTES) {
         node.Reason = win32::SystemErrorText(GetLastError());
         return node;
@@ -16,8 +16,8 @@ TSourceNode InspectSource(const std::string& path) {
     node.IsLink = (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     // Opened without access, following links, only to learn what it leads to; a
     // folder needs the backup flag to be opened at all.
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = win32::OpenNamed(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS);
     if (h == INVALID_HANDLE_VALUE) {
         node.Reason = win32::SystemErrorText(GetLastError());
         return node;
@@ -39,15 +39,15 @@ TSourceNode InspectSource(const std::string& path) {
 }
 
 std::string ReadFailureReason(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = win32::OpenNamed(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (h == INVALID_HANDLE_VALUE) return win32::SystemErrorText(GetLastError());
     CloseHandle(h);
     return {};
 }
 
 std::string CreateFailureReason(const std::string& folder) {
-    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    const DWORD attributes = win32::AttributesOf(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES) return win32::SystemErrorText(GetLastError());
     return {};
 }

@@ -1,4 +1,5 @@
-// Sets the ANSI code page for one test and puts the previous one back.
+// Sets the ANSI code page for one test and puts back the system's own, which every
+// test starts with.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +11,12 @@ namespace fixtures {
 class TCodePageScope {
 public:
     TCodePageScope() = default;
-    ~TCodePageScope() { platform::SetAnsiCodePage(previous_); }
+    ~TCodePageScope() { platform::SetAnsiCodePage(0); }
     TCodePageScope(const TCodePageScope&) = delete;
     TCodePageScope& operator=(const TCodePageScope&) = delete;
 
-    // False where the system cannot use the code page (on Windows: any but its own).
+    // False where the system cannot convert the code page.
     bool Use(uint32_t codePage) { return platform::SetAnsiCodePage(codePage); }
-
-private:
-    uint32_t previous_ = platform::AnsiCodePage();
 };
 
 }  // namespace fixtures

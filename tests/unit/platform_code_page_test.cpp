@@ -10,20 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "archiver/archive_writer.h"
 #include "platform/drive_map.h"
 #include "platform/files.h"
 #include "platform/locale_text.h"
 #include "platform/stream.h"
 #include "platform/system.h"
+#include "support/archive_walk.h"
 #include "support/code_page_scope.h"
+#include "support/extractor_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/writer_fixture.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "platform/posix/code_page.h"
 #endif
 
-using fixtures::TCodePageScope;
-using fixtures::TScratchFolder;
+using namespace fixtures;
 
 namespace {
 
@@ -90,13 +95,15 @@ TEST(CodePage, NamesGoToTheFileSystemAndComeBackInTheCodePage) {
     TCodePageScope scope;
     int rows = 0;
     for (const TNameRow& row : kNames) {
-        // Windows has the one code page it was set up with.
-        if (!scope.Use(row.CodePage)) continue;
+        ASSERT_TRUE(scope.Use(row.CodePage)) << row.CodePage;
         ++rows;
         SCOPED_TRACE(row.Utf8);
         TScratchFolder dir;
         WriteText(dir / row.Ansi, "content");
         ASSERT_TRUE(platform::CreateDirectory(dir / ("folder " + row.Ansi)));
+        // The file system holds the characters themselves.
+        const std::filesystem::path native(dir.NativePath());
+        EXPECT_TRUE(std::filesystem::is_regular_file(native / std::filesystem::path(platform::ToUtf16(row.Ansi))));
 #ifndef _WIN32
         EXPECT_TRUE(std::filesystem::is_regular_file(dir.NativePath() + "/" + row.Utf8));
         EXPECT_TRUE(std::filesystem::is_directory(dir.NativePath() + "/folder " + row.Utf8));
@@ -116,12 +123,7 @@ TEST(CodePage, NamesGoToTheFileSystemAndComeBackInTheCodePage) {
         EXPECT_TRUE(platform::FileExists(dir / ("folder " + row.Ansi + "\\" + row.Ansi)));
         EXPECT_FALSE(platform::FileExists(dir / row.Ansi));
     }
-#ifdef _WIN32
-    // Under Wine the tests run in the Czech locale.
-    if (rows == 0) GTEST_SKIP() << "no name for code page " << platform::AnsiCodePage();
-#else
     EXPECT_EQ(rows, 4);
-#endif
 }
 
 TEST(CodePage, RenameReplacesAFileButNoReadOnlyOneNorAFolder) {
@@ -142,9 +144,26 @@ TEST(CodePage, RenameReplacesAFileButNoReadOnlyOneNorAFolder) {
     EXPECT_EQ(in.Size(), 3);
 }
 
+TEST(CodePage, OnlyWindowsAnsiCodePagesThatConvertCanBeChosen) {
+    const uint32_t system = platform::AnsiCodePage();
+    TCodePageScope scope;
+    ASSERT_TRUE(scope.Use(1251));
+    for (uint32_t refused : {437u, 850u, 1200u, 1259u, 65000u}) {
+        EXPECT_FALSE(platform::SetAnsiCodePage(refused)) << refused;
+        EXPECT_EQ(platform::AnsiCodePage(), 1251u);
+    }
+    for (uint32_t chosen : {874u, 932u, 936u, 949u, 950u, 1250u, 1253u, 1258u, 65001u}) {
+        EXPECT_TRUE(platform::SetAnsiCodePage(chosen)) << chosen;
+        EXPECT_EQ(platform::AnsiCodePage(), chosen);
+    }
+    // 0 puts back the system's own.
+    ASSERT_TRUE(platform::SetAnsiCodePage(0));
+    EXPECT_EQ(platform::AnsiCodePage(), system);
+}
+
 #ifndef _WIN32
-// Windows would hand out '?' for a name its code page lacks and fail on it later, or
-// pass over a folder's contents; here the name is an error at once.
+// Windows' ANSI functions would hand out '?' for a name the code page lacks and fail
+// on it later, or pass over a folder's contents; here the name is an error at once.
 TEST(CodePage, NamesTheCodePageLacksAreClearErrors) {
     if (!LocaleIsUtf8()) GTEST_SKIP() << "the names are spelled in UTF-8";
     TCodePageScope scope;
@@ -181,19 +200,6 @@ TEST(CodePage, NamesTheCodePageLacksAreClearErrors) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.NativePath()), {}), 1);
 }
 
-TEST(CodePage, OnlyWindowsAnsiCodePagesThatConvertCanBeChosen) {
-    TCodePageScope scope;
-    ASSERT_TRUE(scope.Use(1251));
-    for (uint32_t refused : {0u, 437u, 850u, 1200u, 1259u, 65000u}) {
-        EXPECT_FALSE(platform::SetAnsiCodePage(refused)) << refused;
-        EXPECT_EQ(platform::AnsiCodePage(), 1251u);
-    }
-    for (uint32_t chosen : {874u, 932u, 936u, 949u, 950u, 1250u, 1253u, 1258u, 65001u}) {
-        EXPECT_TRUE(platform::SetAnsiCodePage(chosen)) << chosen;
-        EXPECT_EQ(platform::AnsiCodePage(), chosen);
-    }
-}
-
 TEST(CodePage, TextsOfAnyCodePageShowOnTheTerminal) {
     if (!LocaleIsUtf8()) GTEST_SKIP() << "the texts are spelled in UTF-8";
     TCodePageScope scope;
@@ -213,5 +219,95 @@ TEST(CodePage, TextsOfAnyCodePageShowOnTheTerminal) {
     EXPECT_FALSE(platform::LocaleTextToAnsi("\xFF", ansi));      // no UTF-8 at all
     EXPECT_EQ(platform::ToAnsiText("x\xD0\x96\xC5\x99\xFFy"), "x?\xF8?y");
     EXPECT_FALSE(platform::AnsiToLocaleText("\x81", ansi));
+}
+#endif
+
+namespace {
+
+struct TTreeRow {
+    uint32_t CodePage;
+    std::string Folder;
+    std::string File;
+};
+
+const TTreeRow kTrees[] = {
+    {1250, "Slo\x9Eka", "p\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD.txt"},  // Složka\příliš žluťoučký.txt
+    {1251, "\xCF\xE0\xEF\xEA\xE0", "\xCF\xF0\xE8\xE2\xE5\xF2.txt"},        // Папка\Привет.txt
+};
+
+std::filesystem::path NativeName(const std::string& ansi) { return std::filesystem::path(platform::ToUtf16(ansi)); }
+
+}  // namespace
+
+// Names of a code page that is not the system's (Czech ones on an English Windows):
+// walked, stored as that code page's bytes and extracted again under the same
+// characters; a name the code page cannot spell stops the packing, named with '?'
+// for what it lacks, and no archive is left.
+TEST(CodePage, TreesOfAnotherCodePagePackAndExtractUnderTheirNames) {
+    if (!LocaleIsUtf8()) GTEST_SKIP() << "the names are spelled in UTF-8";
+    const uint32_t system = platform::AnsiCodePage();
+    int rows = 0;
+    for (const TTreeRow& row : kTrees) {
+        if (row.CodePage == system) continue;
+        ++rows;
+        SCOPED_TRACE(row.CodePage);
+        TCodePageScope scope;
+        ASSERT_TRUE(scope.Use(row.CodePage));
+        TScratchFolder dir;
+        MakeFolder(dir / "payload");
+        MakeFolder(dir / ("payload\\" + row.Folder));
+        MakeFile(dir / ("payload\\" + row.Folder + "\\" + row.File), "obsah");
+        const std::filesystem::path native(dir.NativePath());
+        ASSERT_TRUE(std::filesystem::is_regular_file(native / "payload" / NativeName(row.Folder) / NativeName(row.File)));
+
+        const TWriterResult result = WriteArchive(dir / "p.arc", {dir / "payload"}, TWriterOptions{});
+        const auto walked = WalkArchive(result.SegmentFiles);
+        ASSERT_EQ(walked.Entries.size(), 1u);
+        EXPECT_EQ(walked.Entries[0].First().Name, row.Folder + "\\" + row.File);
+
+        auto ex = TExtractorProbe::Make();
+        ex->SetFileName(dir / "p.arc");
+        ex->SetExtractPath(dir / "out\\");
+        ex->ExtractAll();
+        ex.reset();
+        EXPECT_TRUE(std::filesystem::is_regular_file(native / "out" / NativeName(row.Folder) / NativeName(row.File)));
+
+        // Japanese is in neither code page.
+        std::filesystem::path japanese = native / "payload" / std::filesystem::path(u"\u65E5\u672C.txt");
+        { std::ofstream(japanese) << "x"; }
+        ASSERT_TRUE(std::filesystem::exists(japanese));
+        try {
+            WriteArchive(dir / "q.arc", {dir / "payload"}, TWriterOptions{});
+            ADD_FAILURE() << "no exception";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message(), "Cannot open file " + dir / "payload\\??.txt");
+        }
+        EXPECT_FALSE(platform::FileExists(dir / "q.arc"));
+    }
+    EXPECT_GE(rows, 1);
+}
+
+#ifdef _WIN32
+// The console speaks the system's code page (Wine's Czech locale here, 1250); texts of
+// a code page the tool chose are converted to it, and the command line, read in
+// UTF-16, reaches the chosen code page without passing through the system's.
+TEST(CodePage, TheChosenCodePageMeetsTheSystemsOnTheConsoleAndTheCommandLine) {
+    if (GetACP() != 1250) GTEST_SKIP() << "the texts are spelled for code page 1250";
+    TCodePageScope scope;
+    ASSERT_TRUE(scope.Use(1252));
+    EXPECT_EQ(platform::ToLocaleText("Caf\xE9 \x80"), "Caf\xE9 \x80");  // é and € stand at the same places
+    EXPECT_EQ(platform::ToLocaleText("\xC6\xF1"), "??");                   // Æñ: 1250 lacks them
+    std::string ansi;
+    EXPECT_FALSE(platform::LocaleTextToAnsi("P\xF8", ansi));  // ř
+    EXPECT_TRUE(platform::AnsiToLocaleText("\x9A", ansi));    // š
+    EXPECT_EQ(ansi, "\x9A");
+    EXPECT_FALSE(platform::ArgumentToAnsi("P\xC5\x99" "edstaven\xC3\xAD", ansi));  // Představení
+    EXPECT_EQ(ansi, "P?edstaven\xED");
+
+    ASSERT_TRUE(scope.Use(1251));
+    EXPECT_TRUE(platform::ArgumentToAnsi("\xD0\x96", ansi));  // Ж
+    EXPECT_EQ(ansi, "\xC6");
+    EXPECT_EQ(platform::AnsiToArgument("\xC6"), "\xD0\x96");
+    EXPECT_EQ(platform::ToLocaleText("\xC6"), "?");
 }
 #endif

@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     const platform::TAnsiConsoleScope console;
     platform::SettleLocalTimeZone();
     const std::string self = platform::GetModuleFileName();
-    std::vector<std::string> args{self};
-    args.insert(args.end(), argv + 1, argv + argc);
+    std::vector<std::string> args{platform::AnsiToArgument(self)};
+    for (auto& arg : platform::ProgramArguments(argc, argv)) args.push_back(std::move(arg));
     if (argc == 1) {
         std::fprintf(stderr, "%s holds an archive: %s -o FOLDER extracts it (--help lists the options)\n",
                      Shown(self).c_str(), argv[0]);

@@ -2,24 +2,33 @@
 # A full installation through the wizard: the new target folder is confirmed and
 # made, every file arrives with its stored date, the Start-menu group holds exactly
 # the four shortcuts (read back through the shell's link object), uninstal.log
-# starts with the target folder, the success message, the last page.
+# starts with the target folder, the success message, the last page. The archive is
+# packed as a publisher on an English Windows packs it: archiver.exe under Wine in an
+# English locale (code page 1252), the names asked for in code page 1250; the wizard,
+# in the Czech locale, installs them under their Czech names.
 . "$(dirname "$0")/lib.sh"
 gui_init "$1" "$2" install
 
 W=455 H=312
 NEXT=(388 284) BACK=(300 284)
 caption='Instalace Varnel HTML Editoru 2\.0'
-archiver=${VARNEL_ARCHIVER:-$gui_source_dir/build/native/archiver}
-[ -x "$archiver" ] || { echo "$archiver is not built (the native preset builds it)"; exit 1; }
 
 payload="$gui_work/payload"
 python3 "$gui_source_dir/scripts/make_sample.py" payload "$payload"
 # A file large enough for several blocks, so the gauge moves within one file.
 head -c 3000000 /dev/urandom >"$payload/varnel.exe"
-touch -d '2001-02-03 04:05:06' "$payload"/*
-# The product is Czech: names are stored in code page 1250.
+# Names with letters that code page 1252 lacks.
+czech=('příliš žluťoučký kůň.txt' 'Složka/čeština.txt')
+mkdir "$payload/Složka"
+echo 'kůň' >"$payload/${czech[0]}"
+echo 'čeština' >"$payload/${czech[1]}"
+touch -d '2001-02-03 04:05:06' "$payload"/* "$payload/${czech[1]}"
+# The product is Czech: names are stored in code page 1250. C.UTF-8 is the English
+# locale every system has (Wine reads file names in the locale's encoding).
 dir=$(gui_app_dir)
-"$archiver" pack --code-page 1250 "$dir/varnel.arc" "$payload" --block-size 4K >/dev/null || gui_fail "packing failed"
+LANG=C.UTF-8 LC_ALL=C.UTF-8 "$varnel_wine" "$gui_build/archiver.exe" pack --code-page 1250 \
+    "$(winepath_of "$dir/varnel.arc")" "$(winepath_of "$payload")" --block-size 4K >>"$gui_work/wine.log" 2>&1 ||
+    gui_fail "archiver.exe could not pack in the English locale"
 
 target_unix="$gui_work/Nový Varnel"
 target=$(winepath_of "$target_unix")
@@ -39,8 +48,8 @@ gui_key "$(gui_window Informace)" Return
 gui_expect '^page Finish back=0 next=Dokončit$'
 gui_shot page-finish
 
-# The files, with their stored dates.
-for file in varnel.exe ctimne.txt 'Co je nového.html' uninstall.exe; do
+# The files, with their stored dates, the Czech names as they were packed.
+for file in varnel.exe ctimne.txt 'Co je nového.html' uninstall.exe "${czech[@]}"; do
     cmp -s "$payload/$file" "$target_unix/$file" || gui_fail "$file differs from the packed one"
     [ "$(stat -c %Y "$target_unix/$file")" = "$(stat -c %Y "$payload/$file")" ] || gui_fail "$file lost its date"
 done

@@ -195,7 +195,8 @@ private:
             return;
         }
         const std::string path = folder + ExtractFileName(entry.Name);
-        const bool existed = platform::FileExists(path);
+        // In a folder the run made, only what the run put there can be there.
+        const bool existed = !(transaction && transaction->Fresh(path)) && platform::FileExists(path);
         if (job_.Unattended && existed && !job_.Overwrite) {
             accept = false;
             Note("Kept: " + path + " (" + SizeText(entry.FileSizes.Size) + ")");

@@ -16,20 +16,20 @@ bool AttributesOf(HANDLE file, DWORD& attributes) {
     return true;
 }
 
-// The file's index on its volume. Asked of the file system alone: the volume's serial
-// number, which GetFileInformationByHandle adds, costs a round trip to the mount
-// manager under Wine (half a millisecond a file).
-bool IndexOf(HANDLE file, uint64_t& index) {
-    using TQuery = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
-    static const auto query = reinterpret_cast<TQuery>(
+using TQueryInformationFile = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+
+// Asks the file system alone about an open file. GetFileInformationByHandle adds the
+// volume's serial number, which costs a round trip to the mount manager under Wine
+// (half a millisecond a file).
+bool QueryFile(HANDLE file, void* data, ULONG size, int kind) {
+    static const auto query = reinterpret_cast<TQueryInformationFile>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
-    constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
-    LARGE_INTEGER value{};
     IO_STATUS_BLOCK io{};
-    if (!query || query(file, &io, &value, sizeof value, kFileInternalInformation) < 0) return false;
-    index = static_cast<uint64_t>(value.QuadPart);
-    return true;
+    return query && query(file, &io, data, size, static_cast<FILE_INFORMATION_CLASS>(kind)) >= 0;
 }
+
+constexpr int kFileInternalInformation = 6;
+constexpr int kFileNetworkOpenInformation = 34;
 
 std::wstring Wide(const std::string& text) {
     const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -37,6 +37,16 @@ std::wstring Wide(const std::string& text) {
     MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
     return wide;
 }
+
+struct TNetworkOpenInformation {
+    LARGE_INTEGER CreationTime;
+    LARGE_INTEGER LastAccessTime;
+    LARGE_INTEGER LastWriteTime;
+    LARGE_INTEGER ChangeTime;
+    LARGE_INTEGER AllocationSize;
+    LARGE_INTEGER EndOfFile;
+    ULONG FileAttributes;
+};
 
 }  // namespace
 
@@ -89,17 +99,16 @@ bool VolumeOf(void* file, uint32_t& volume) {
 
 bool IdentityOn(void* file, uint32_t volume, TFileIdentity& identity) {
     const HANDLE handle = static_cast<HANDLE>(file);
-    FILE_STANDARD_INFO standard{};
-    FILE_BASIC_INFO basic{};
-    uint64_t index = 0;
-    if (!IndexOf(handle, index) || !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
-        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+    LARGE_INTEGER index{};
+    TNetworkOpenInformation open{};
+    if (!QueryFile(handle, &index, sizeof index, kFileInternalInformation) ||
+        !QueryFile(handle, &open, sizeof open, kFileNetworkOpenInformation))
         return false;
     identity.Known = true;
     identity.Volume = volume;
-    identity.Index = index;
-    identity.Size = standard.EndOfFile.QuadPart;
-    identity.Time = basic.LastWriteTime.QuadPart & 0x7FFFFFFFFFFFFFFF;
+    identity.Index = static_cast<uint64_t>(index.QuadPart);
+    identity.Size = open.EndOfFile.QuadPart;
+    identity.Time = open.LastWriteTime.QuadPart & 0x7FFFFFFFFFFFFFFF;
     return true;
 }
 

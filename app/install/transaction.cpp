@@ -46,6 +46,13 @@ HANDLE OpenFolder(const std::string& folder, DWORD access) {
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+// A path as the system compares names: letters in one case.
+std::string NameKey(const std::string& path) {
+    std::string key = WithoutTrailingBackslash(path);
+    if (!key.empty()) CharUpperBuffA(key.data(), static_cast<DWORD>(key.size()));
+    return key;
+}
+
 // Makes a folder; an elevated run's topmost new folder gets a descriptor that lets
 // only administrators and SYSTEM change what is in it.
 bool CreateFolder(const std::string& folder, bool protect) {
@@ -71,6 +78,8 @@ void TInstallTransaction::Begin(const std::string& journalPath, const std::strin
     stagingVolumes_.clear();
     notedFolders_.clear();
     whole_.clear();
+    made_.clear();
+    placed_.clear();
     pendingWrite_.clear();
     committed_ = false;
     flushes_ = 0;
@@ -230,7 +239,15 @@ bool TInstallTransaction::MakeFolder(const std::string& given) {
             topmost = false;
     // The user's own Start-menu group stays the user's to change.
     const bool inGroup = !group_.empty() && IsAtOrBelow(path, group_);
-    return CreateFolder(path, elevated_ && topmost && !inGroup);
+    if (!CreateFolder(path, elevated_ && topmost && !inGroup)) return false;
+    made_.insert(NameKey(path));
+    return true;
+}
+
+bool TInstallTransaction::Fresh(const std::string& given) const {
+    const std::string key = NameKey(FullPath(given));
+    const size_t slash = key.find_last_of('\\');
+    return slash != std::string::npos && made_.count(key.substr(0, slash)) && !placed_.count(key);
 }
 
 std::string TInstallTransaction::Staging(const std::string& folder) {
@@ -276,7 +293,10 @@ void TInstallTransaction::Place(const std::string& staged, const std::string& gi
                                                                : IdentityOf(file.Get(), identity)))
             throw EInstallStep("the new file " + staged + " cannot be opened: " + LastErrorText());
         Record({TJournalStep::Placed, dest, {}, 0, identity}, false);
-        if (RenameByHandle(file.Get(), dest, false)) return;
+        if (RenameByHandle(file.Get(), dest, false)) {
+            placed_.insert(NameKey(dest));
+            return;
+        }
     }
     const std::string reason = LastErrorText();
     // The earlier file goes back at once: a user who lets the run go on keeps it.

@@ -64,6 +64,9 @@ public:
     // The run's staging folder inside folder (which ends with a backslash), made on
     // first use; its path ends with a backslash.
     std::string Staging(const std::string& folder);
+    // Whether nothing can stand at path yet: its folder was made by this run and no
+    // file has been put there under that name. Such a name need not be looked for.
+    bool Fresh(const std::string& path) const;
     // Puts the complete file staged in place at dest, an existing file at dest first
     // renamed to its backup name. EInstallStep with the reason when it cannot; the
     // earlier file is then back in place. foundMissing: the caller found no file at
@@ -127,6 +130,9 @@ private:
     std::set<std::string> notedFolders_;
     // Folders whose every level is there (made by the run or found).
     std::set<std::string> whole_;
+    // The folders the run made and the files it put in place, as keys of NameKey.
+    std::set<std::string> made_;
+    std::set<std::string> placed_;
 };
 
 // Undoes the recorded steps of a journal, the last first; lines for what could not

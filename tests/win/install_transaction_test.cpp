@@ -381,6 +381,24 @@ TEST(InstallTransaction, AJournalHeldOpenAfterTheCommitUndoesNothing) {
     EXPECT_EQ(Read(dir + "a.txt"), "new");
 }
 
+// Only a name in a folder the run made, not yet taken by the run itself, is taken to
+// be free without looking.
+TEST(InstallTransaction, OnlyNamesInFoldersTheRunMadeAreFreshUntilPlaced) {
+    TTempFolder folder("varnel-journal"), journals("varnel-journal");
+    const std::string& dir = folder.path();
+    TInstallTransaction transaction;
+    transaction.Begin(journals.path() + "setup.journal", dir);
+    transaction.MakeFolders(dir + "new\\deeper\\");
+    EXPECT_FALSE(transaction.Fresh(dir + "a.txt"));  // the target was there before
+    EXPECT_TRUE(transaction.Fresh(dir + "new\\a.txt"));
+    EXPECT_TRUE(transaction.Fresh(dir + "new\\deeper\\a.txt"));
+    Install(transaction, dir + "new\\", "a.txt", "new");
+    EXPECT_FALSE(transaction.Fresh(dir + "new\\a.txt"));
+    EXPECT_FALSE(transaction.Fresh(dir + "NEW\\A.TXT"));
+    EXPECT_TRUE(transaction.Fresh(dir + "new\\b.txt"));
+    transaction.RollBack();
+}
+
 // A file that comes at a name after its entry found it free is not replaced: the step
 // fails, and the undo leaves that file as it is.
 TEST(InstallTransaction, AFileThatCameAfterTheLookIsNeverReplaced) {

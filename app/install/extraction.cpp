@@ -220,6 +220,10 @@ private:
         if (transaction) transaction->MakeFolders(folder);
         pending_ = TPending{path, entry.FileSizes.Size, existed};
         if (!transaction) return;
+        // A new name in a folder the run made: the engine writes the file under a name of
+        // its own beside it and gives it its name only when it is complete, so nothing
+        // half written ever stands there; the journal notes it first.
+        if (!existed && transaction->Fresh(path) && transaction->WillWrite(path, true)) return;
         dest = transaction->Staging(folder);
         staged_ = TStaged{dest + ExtractFileName(entry.Name), path, existed};
     }

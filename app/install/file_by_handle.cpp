@@ -29,7 +29,6 @@ bool QueryFile(HANDLE file, void* data, ULONG size, int kind) {
 }
 
 constexpr int kFileInternalInformation = 6;
-constexpr int kFileNetworkOpenInformation = 34;
 
 std::wstring Wide(const std::string& text) {
     const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -37,16 +36,6 @@ std::wstring Wide(const std::string& text) {
     MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
     return wide;
 }
-
-struct TNetworkOpenInformation {
-    LARGE_INTEGER CreationTime;
-    LARGE_INTEGER LastAccessTime;
-    LARGE_INTEGER LastWriteTime;
-    LARGE_INTEGER ChangeTime;
-    LARGE_INTEGER AllocationSize;
-    LARGE_INTEGER EndOfFile;
-    ULONG FileAttributes;
-};
 
 }  // namespace
 
@@ -100,15 +89,17 @@ bool VolumeOf(void* file, uint32_t& volume) {
 bool IdentityOn(void* file, uint32_t volume, TFileIdentity& identity) {
     const HANDLE handle = static_cast<HANDLE>(file);
     LARGE_INTEGER index{};
-    TNetworkOpenInformation open{};
+    FILE_STANDARD_INFO standard{};
+    FILE_BASIC_INFO basic{};
     if (!QueryFile(handle, &index, sizeof index, kFileInternalInformation) ||
-        !QueryFile(handle, &open, sizeof open, kFileNetworkOpenInformation))
+        !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
         return false;
     identity.Known = true;
     identity.Volume = volume;
     identity.Index = static_cast<uint64_t>(index.QuadPart);
-    identity.Size = open.EndOfFile.QuadPart;
-    identity.Time = open.LastWriteTime.QuadPart & 0x7FFFFFFFFFFFFFFF;
+    identity.Size = standard.EndOfFile.QuadPart;
+    identity.Time = basic.LastWriteTime.QuadPart & 0x7FFFFFFFFFFFFFFF;
     return true;
 }
 

@@ -88,6 +88,26 @@ public:
         if (!RemoveDirectoryA(folder.c_str())) problems_.push_back(folder + ": " + LastErrorText());
     }
 
+    // A run cut short while the engine wrote a new file into a folder the run made
+    // leaves that file under the engine's own name for it ("~" and eight hexadecimal
+    // digits, ".tmp"): the folder holds nothing else of anyone's, so such plain files
+    // go with it.
+    void RemoveUnfinished(const std::string& folder) {
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((folder + "\\~*.tmp").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return;
+        do {
+            const std::string name = data.cFileName;
+            if (name.size() != 13 || name.compare(9, 4, ".tmp") != 0 ||
+                name.find_first_not_of("0123456789abcdef", 1) != 9)
+                continue;
+            const std::string path = folder + "\\" + name;
+            TFileHandle file = OpenPlain(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+            if (file.Valid()) Delete(file, path);
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+
     void Undo(const TJournalRecord& record, const std::string& hive) {
         switch (record.Step) {
             case TJournalStep::FolderTimes: {
@@ -155,6 +175,7 @@ public:
                 const std::string folder = WithoutTrailingBackslash(record.Path);
                 if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return;
                 if (Linked(folder)) return;
+                RemoveUnfinished(folder);
                 if (!RemoveDirectoryA(folder.c_str())) problems_.push_back(folder + ": not empty; left in place");
                 return;
             }
@@ -187,7 +208,7 @@ std::string Described(const TJournalRecord& record) {
         case TJournalStep::StagingMade: return "folder of new files removed: " + record.Path;
         case TJournalStep::SetAside: return "earlier file put back: " + record.Path;
         case TJournalStep::Placed: return "installed file removed: " + record.Path;
-        case TJournalStep::Written: return "shortcut removed: " + record.Path;
+        case TJournalStep::Written: return "written file removed: " + record.Path;
         case TJournalStep::CopyKept: return "earlier content put back: " + record.Path;
         case TJournalStep::FolderTimes: return "folder date put back: " + record.Path;
         case TJournalStep::RegistryKey: return "registration removed or kept as it was";

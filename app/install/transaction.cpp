@@ -75,7 +75,7 @@ void TInstallTransaction::Begin(const std::string& journalPath, const std::strin
     tag_ = MakeJournalTag(GetCurrentProcessId(), GetTickCount());
     records_.clear();
     staging_.clear();
-    stagingVolumes_.clear();
+    volumes_.clear();
     notedFolders_.clear();
     whole_.clear();
     made_.clear();
@@ -145,7 +145,8 @@ void TInstallTransaction::NoteWritten() {
     const std::string path = pendingWrite_;
     pendingWrite_.clear();
     TFileIdentity identity;
-    if (!IdentityOfPath(path, identity)) return;
+    TFileHandle file = OpenPlain(path, FILE_READ_ATTRIBUTES);
+    if (!file.Valid() || !IdentityInFolder(file.Get(), path, identity)) return;
     for (auto record = records_.rbegin(); record != records_.rend(); ++record) {
         if (record->Step == TJournalStep::Written && record->Path == path) {
             record->Identity = identity;
@@ -153,6 +154,17 @@ void TInstallTransaction::NoteWritten() {
         }
     }
     if (handle_) Write(JournalIdentityLine(path, identity));
+}
+
+bool TInstallTransaction::IdentityInFolder(void* file, const std::string& path, TFileIdentity& identity) {
+    const std::string folder = NameKey(ParentOf(path));
+    auto known = volumes_.find(folder);
+    if (known == volumes_.end()) {
+        uint32_t volume = 0;
+        if (!VolumeOf(file, volume)) return false;
+        known = volumes_.emplace(folder, volume).first;
+    }
+    return IdentityOn(file, known->second, identity);
 }
 
 void TInstallTransaction::Record(const TJournalRecord& record, bool flush) {
@@ -260,10 +272,6 @@ std::string TInstallTransaction::Staging(const std::string& folder) {
     Record({TJournalStep::StagingMade, staging, {}, 0, {}}, false);
     if (!CreateDirectoryA(staging.c_str(), nullptr))
         throw EInstallStep("the folder " + staging + " for the new files cannot be made: " + LastErrorText());
-    // The files made in it lie on its volume: read once, not once a file.
-    TFileHandle made = OpenPlain(staging, FILE_READ_ATTRIBUTES, true);
-    uint32_t volume = 0;
-    if (made.Valid() && VolumeOf(made.Get(), volume)) stagingVolumes_[staging] = volume;
     return staging_[folder] = staging + "\\";
 }
 
@@ -288,9 +296,7 @@ void TInstallTransaction::Place(const std::string& staged, const std::string& gi
     TFileIdentity identity;
     {
         TFileHandle file = OpenPlain(staged, DELETE | FILE_READ_ATTRIBUTES);
-        const auto volume = stagingVolumes_.find(ParentOf(staged));
-        if (!file.Valid() || !(volume != stagingVolumes_.end() ? IdentityOn(file.Get(), volume->second, identity)
-                                                               : IdentityOf(file.Get(), identity)))
+        if (!file.Valid() || !IdentityInFolder(file.Get(), staged, identity))
             throw EInstallStep("the new file " + staged + " cannot be opened: " + LastErrorText());
         Record({TJournalStep::Placed, dest, {}, 0, identity}, false);
         if (RenameByHandle(file.Get(), dest, false)) {
@@ -323,9 +329,9 @@ bool TInstallTransaction::SetAside(const std::string& given) {
     }
 }
 
-bool TInstallTransaction::WillWrite(const std::string& given) {
+bool TInstallTransaction::WillWrite(const std::string& given, bool fresh) {
     const std::string path = FullPath(given);
-    if (!IsPlainFullPath(path) || Exists(path)) return false;
+    if (!IsPlainFullPath(path) || (!fresh && Exists(path))) return false;
     KeepFolderTimes(ParentOf(path));
     try {
         Record({TJournalStep::Written, path, {}, 0, {}}, false);
@@ -333,6 +339,7 @@ bool TInstallTransaction::WillWrite(const std::string& given) {
         return false;
     }
     pendingWrite_ = path;
+    placed_.insert(NameKey(path));
     return true;
 }
 

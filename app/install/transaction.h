@@ -77,9 +77,12 @@ public:
     // when it cannot (it then stays).
     bool SetAside(const std::string& path);
     // Notes a file that a step is about to write in place; false, with nothing noted,
-    // for a name the journal cannot keep track of (the caller writes nothing then).
-    // The file's identity is recorded with the next step.
-    bool WillWrite(const std::string& path);
+    // for a name the journal cannot keep track of (the caller writes nothing then), or
+    // for one where something stands already. The file's identity is recorded with
+    // the next step. fresh: a name that Fresh gave as free, not looked for again; the
+    // writer makes the file under a name of its own and gives it this name only when
+    // it is complete, so the name never shows a part of it.
+    bool WillWrite(const std::string& path, bool fresh = false);
     // Keeps a copy of an existing file before it is rewritten in place; the copy is
     // made as a new file, and a name already taken stops the step before anything
     // is recorded.
@@ -110,6 +113,8 @@ private:
     void Flush();
     void Write(const std::string& line);
     void NoteWritten();
+    // The identity of the open file at path, the volume read once for its folder.
+    bool IdentityInFolder(void* file, const std::string& path, TFileIdentity& identity);
     void EndJournal(std::vector<std::string>& problems);
 
     bool active_ = false;
@@ -125,8 +130,9 @@ private:
     std::string pendingWrite_;
     std::vector<TJournalRecord> records_;
     std::map<std::string, std::string> staging_;
-    // The volume of each staging folder, by its path.
-    std::map<std::string, uint32_t> stagingVolumes_;
+    // The volume of each folder that new files were put in, by NameKey: read once a
+    // folder, not once a file.
+    std::map<std::string, uint32_t> volumes_;
     std::set<std::string> notedFolders_;
     // Folders whose every level is there (made by the run or found).
     std::set<std::string> whole_;

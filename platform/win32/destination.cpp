@@ -305,6 +305,7 @@ std::unique_ptr<TFileStream> TDestinationFolder::CreateTemporary(const std::stri
     static std::mt19937 generator(device());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char text[32];
+        // The undo of an installation knows this form of name (app/install/journal_undo.cpp).
         std::snprintf(text, sizeof text, "~%08x.tmp", static_cast<unsigned>(generator()));
         std::wstring wide;
         WideName(text, wide);

@@ -218,7 +218,7 @@ damage "$halted" data30.bin
 placed_files() {
     local journal count=""
     journal=$(journal_files | head -n1)
-    [ -n "$journal" ] && count=$(grep -c '^placed' "$journal" 2>/dev/null)
+    [ -n "$journal" ] && count=$(grep -cP '^(placed|written)\t' "$journal" 2>/dev/null)
     echo "${count:-0}"
 }
 cp "$halted" "$dir/varnel.arc"

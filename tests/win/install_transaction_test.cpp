@@ -399,6 +399,36 @@ TEST(InstallTransaction, OnlyNamesInFoldersTheRunMadeAreFreshUntilPlaced) {
     transaction.RollBack();
 }
 
+// A new name in a folder the run made is written in place: noted first, its identity
+// with the next step; the undo removes it, and the folder with the engine's unfinished
+// file of a run cut short, but nothing else that stands in it.
+TEST(InstallTransaction, FilesWrittenInPlaceInAMadeFolderAreUndone) {
+    TTempFolder folder("varnel-journal"), journals("varnel-journal");
+    const std::string& dir = folder.path();
+    {
+        TInstallTransaction transaction;
+        transaction.Begin(journals.path() + "setup.journal", dir);
+        transaction.MakeFolders(dir + "new\\");
+        ASSERT_TRUE(transaction.Fresh(dir + "new\\a.txt"));
+        ASSERT_TRUE(transaction.WillWrite(dir + "new\\a.txt", true));
+        Write(dir + "new\\a.txt", "new");
+        EXPECT_FALSE(transaction.Fresh(dir + "new\\a.txt"));
+        Write(dir + "new\\~0123abcd.tmp", "unfinished");
+        EXPECT_TRUE(transaction.RollBack().empty());
+        EXPECT_FALSE(Exists(dir + "new"));
+    }
+    TInstallTransaction transaction;
+    transaction.Begin(journals.path() + "setup.journal", dir);
+    transaction.MakeFolders(dir + "new\\");
+    ASSERT_TRUE(transaction.WillWrite(dir + "new\\a.txt", true));
+    Write(dir + "new\\a.txt", "new");
+    Write(dir + "new\\~0123abcd.tmp.txt", "someone else's");
+    const std::vector<std::string> problems = transaction.RollBack();
+    EXPECT_FALSE(Exists(dir + "new\\a.txt"));
+    EXPECT_EQ(Read(dir + "new\\~0123abcd.tmp.txt"), "someone else's");
+    EXPECT_EQ(problems.size(), 1u);
+}
+
 // A file that comes at a name after its entry found it free is not replaced: the step
 // fails, and the undo leaves that file as it is.
 TEST(InstallTransaction, AFileThatCameAfterTheLookIsNeverReplaced) {

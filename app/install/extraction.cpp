@@ -181,6 +181,7 @@ private:
     void ExtractFile(const TFileEntry& entry, std::string& dest, bool& accept) {
         SettleEntry();
         staged_.reset();
+        inPlace_ = false;
         TInstallTransaction* transaction = job_.Transaction;
         const bool refused = EngineRefuses(entry.Name);
         if (transaction && refused) return;
@@ -223,7 +224,10 @@ private:
         // A new name in a folder the run made: the engine writes the file under a name of
         // its own beside it and gives it its name only when it is complete, so nothing
         // half written ever stands there; the journal notes it first.
-        if (!existed && transaction->Fresh(path) && transaction->WillWrite(path, true)) return;
+        if (!existed && transaction->Fresh(path) && transaction->WillWrite(path, true)) {
+            inPlace_ = true;
+            return;
+        }
         dest = transaction->Staging(folder);
         staged_ = TStaged{dest + ExtractFileName(entry.Name), path, existed};
     }
@@ -248,6 +252,9 @@ private:
             staged_.reset();
             job_.Transaction->Place(staged.Staged, staged.Dest, !staged.Existed);
             path = staged.Dest;
+        } else if (inPlace_) {
+            inPlace_ = false;
+            job_.Transaction->Written();
         }
         Note("Written: " + path + " (" + SizeText(entry.FileSizes.Size) + ")");
         pending_.reset();
@@ -303,6 +310,8 @@ private:
     bool recognised_ = false;
     std::optional<TPending> pending_;
     std::optional<TStaged> staged_;
+    // The entry's file is written in place, noted in the journal beforehand.
+    bool inPlace_ = false;
     bool yesToAll_ = false;
     bool keyGiven_ = false;
     std::optional<TRunOutcome> failure_;

@@ -83,6 +83,9 @@ public:
     // writer makes the file under a name of its own and gives it this name only when
     // it is complete, so the name never shows a part of it.
     bool WillWrite(const std::string& path, bool fresh = false);
+    // The file noted by WillWrite is complete: its identity goes into the journal now
+    // rather than with the next step.
+    void Written() { NoteWritten(); }
     // Keeps a copy of an existing file before it is rewritten in place; the copy is
     // made as a new file, and a name already taken stops the step before anything
     // is recorded.

@@ -13,7 +13,8 @@
 #  - the journal's folder replaced by a link to a folder outside: nothing there is
 #    read or changed, and the run installs without a journal and says so;
 #  - the machine's application data folder named with letters outside the ANSI code
-#    page: the run installs without a journal and says so;
+#    page: the run installs without a journal and says so, unattended in the log and
+#    in the wizard (into a folder typed right below the drive's root) in a notice;
 #  - targets right below the drive's root, C:\VarnelNew and C:\Apps\Varnel with Apps
 #    missing: installed, exit code 0.
 . "$(dirname "$0")/lib.sh"
@@ -143,6 +144,37 @@ mkdir -p "$drive/ProgramData/日本"
 run_setup unspellable 'C:\VarnelUnspellable'
 log_has unspellable "No installation journal (the path of the application data folder cannot be written in the system's code page)"
 [ -f "$drive/VarnelUnspellable/varnel.exe" ] || gui_fail "unspellable: nothing installed"
+# The same through the window, into a folder typed right below the drive's root: the
+# notice that the run cannot be undone (the run's record begins before the folder is
+# made), the folder question, then the copy.
+caption='Instalace Varnel HTML Editoru 2\.0'
+W=455 H=312
+NEXT=(388 284) EDIT=(290 130)
+gui_start "$dir"
+# The journal in the profile, still there, is named and left alone first.
+gui_expect '^box Chyba: Předchozí instalace nebyla dokončena a její záznam je poškozený; její změny nebyly vráceny:'
+gui_expect "in the user's profile; left alone"
+gui_key "$(gui_window Chyba)" Return
+wizard=$(gui_window "$caption")
+gui_expect "^show $caption\$"
+gui_key "$wizard" Return
+gui_expect '^page Cesta '
+gui_click "$wizard" $W $H "${EDIT[@]}"
+gui_key "$wizard" End shift+Home BackSpace
+gui_type "$wizard" 'C:\VarnelTyped'
+gui_click "$wizard" $W $H "${NEXT[@]}"
+gui_expect_only '^box Informace: Průběh instalace nelze zaznamenat, a proto ji nebude možné vrátit zpět, pokud bude přerušena\. Instalace bude pokračovat\.$' \
+    '^(status|box|error) '
+gui_shot no-journal
+gui_key "$(gui_window Informace)" Return
+gui_expect_only '^box Dotaz: Adresář C:\\VarnelTyped neexistuje! Chcete jej vytvořit\?$' '^(status|box|error) '
+gui_key "$(gui_window Dotaz)" Return           # "&Ano"
+gui_expect_only '^box Informace: Instalace proběhla uspěšně!$' '^(box|error) '
+gui_key "$(gui_window Informace)" Return
+gui_expect '^page Finish back=0 next=Dokončit$'
+[ -f "$drive/VarnelTyped/varnel.exe" ] || gui_fail "nothing installed into the typed C:\\VarnelTyped"
+gui_key "$wizard" Return                       # "Dokončit"
+gui_wait_exit 0
 "$varnel_wine" reg delete "$shell_folders" /v 'Common AppData' /f >>"$gui_work/wine.log" 2>&1
 
 # Right below the drive's root.

@@ -2,7 +2,9 @@
 // here and is written to the journal before it is taken, and the steps are either
 // kept all together (Commit) or undone all together (RollBack). New files are made
 // in a staging folder of the run beside their place and moved there only when they
-// are complete; a file they replace is renamed to a backup name beside it first.
+// are complete; a file they replace is renamed to a backup name beside it first. A
+// new name in a folder the run made (where nothing else can stand) is written in
+// place instead: the engine gives a file its name only once it is complete.
 //
 // The journal is written ahead of the steps; it is flushed to the disk only before
 // a step that changes or removes something that was there before (a run of new

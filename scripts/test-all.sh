@@ -10,12 +10,7 @@ jobs=$(nproc)
 for preset in native asan win64 win32; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null
-  targets=()
-  # The 32-bit build is the one that ships: its tests check the shipped programs
-  # (imports, manifests), so its unit test programs, which run in the 64-bit build
-  # under Wine, are not built here.
-  [ "$preset" = win32 ] && targets=(--target setup archiver_tool sfx_stub busy_window_probe version_importer)
-  cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
+  cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
 # What we ship is the same whoever builds it: one more build of the two programs, in a

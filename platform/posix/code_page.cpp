@@ -17,23 +17,10 @@
 
 #include "platform/locale_text.h"
 #include "platform/system.h"
+#include "platform/windows_code_pages.h"
 
 namespace platform {
 namespace {
-
-constexpr uint32_t kUtf8CodePage = 65001;
-
-// The ANSI code pages of Windows; anything else is no ANSI code page on any system.
-bool IsWindowsAnsiCodePage(uint32_t codePage) {
-    switch (codePage) {
-        case 874: case 932: case 936: case 949: case 950:
-        case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
-        case kUtf8CodePage:
-            return true;
-        default:
-            return false;
-    }
-}
 
 std::string IconvName(uint32_t codePage) {
     return codePage == kUtf8CodePage ? "UTF-8" : "CP" + std::to_string(codePage);

@@ -5,27 +5,14 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "platform/windows_code_pages.h"
 
 namespace platform {
 namespace {
 
-constexpr UINT kUtf8CodePage = 65001;
-
 // 0 while no code page was chosen: names are the system's own and go to the ANSI
 // functions.
 std::atomic<uint32_t> g_chosen{0};
-
-// The ANSI code pages of Windows; anything else is no code page of names anywhere.
-bool IsWindowsAnsiCodePage(uint32_t codePage) {
-    switch (codePage) {
-        case 874: case 932: case 936: case 949: case 950:
-        case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
-        case kUtf8CodePage:
-            return true;
-        default:
-            return false;
-    }
-}
 
 }  // namespace
 

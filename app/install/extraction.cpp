@@ -223,7 +223,8 @@ private:
         if (!transaction) return;
         // A new name in a folder the run made: the engine writes the file under a name of
         // its own beside it and gives it its name only when it is complete, so nothing
-        // half written ever stands there; the journal notes it first.
+        // half written ever stands there; the journal notes it first. Asked again here:
+        // the first file of a new folder finds it made only now.
         if (!existed && transaction->Fresh(path) && transaction->WillWrite(path, true)) {
             inPlace_ = true;
             return;

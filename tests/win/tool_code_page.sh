@@ -20,6 +20,9 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 work=$(mktemp -d)
 prefix=$(varnel_wine_new_prefix) || exit 1
 export WINEPREFIX=$prefix
+# One wineserver for the whole test: a program started while the last one's server
+# shuts down fails with "recvmsg: Connection reset by peer".
+"$varnel_wineserver" -p
 cleanup() {
   "$varnel_wineserver" -k 2>/dev/null
   rm -rf "$work" "$prefix"

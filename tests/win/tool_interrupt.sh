@@ -12,6 +12,9 @@ varnel_wine_env
 work=$(mktemp -d)
 prefix=$(varnel_wine_new_prefix) || exit 1
 export WINEPREFIX=$prefix
+# One wineserver for the whole test: a program started while the last one's server
+# shuts down fails with "recvmsg: Connection reset by peer".
+"$varnel_wineserver" -p
 cleanup() {
   "$varnel_wineserver" -k 2>/dev/null
   rm -rf "$work" "$prefix"
@@ -21,23 +24,27 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 win() { echo "Z:${1//\//\\}"; }
 
+# Several large files, so that a temporary file stands in the target for nearly the
+# whole extraction: one alone is written too fast to be caught.
 mkdir "$work/src"
-head -c $((64 * 1024 * 1024)) /dev/urandom >"$work/src/large.bin"
+head -c $((64 * 1024 * 1024)) /dev/urandom >"$work/src/large1.bin"
+for i in 2 3 4; do cp "$work/src/large1.bin" "$work/src/large$i.bin"; done
 "$varnel_wine" "$exe" pack "$(win "$work/full.arc")" "$(win "$work/src")" --level 1 >/dev/null ||
   { echo "FAIL: packing the payload"; exit 1; }
 
 # interrupt WHAT PATTERN COMMAND... : starts the command, waits until a file matching
-# PATTERN (a find -path pattern) appears, and sends SIGINT.
+# PATTERN (a glob) appears, and sends SIGINT. The glob is the shell's own: no process
+# is started between two looks.
 interrupt() {
   local what=$1 pattern=$2
   shift 2
   "$varnel_wine" "$exe" "$@" >"$work/out" 2>&1 &
   local pid=$! i
-  for i in $(seq 1 600); do
-    [ -n "$(find "$work" -path "$pattern" 2>/dev/null)" ] && break
-    sleep 0.05
+  for ((i = 0; i < 3000; i++)); do
+    compgen -G "$pattern" >/dev/null && break
+    sleep 0.01
   done
-  [ -n "$(find "$work" -path "$pattern")" ] || fail "$what: no temporary file appeared"
+  compgen -G "$pattern" >/dev/null || fail "$what: no temporary file appeared"
   kill -INT "$pid"
   wait "$pid"
   local status=$?

@@ -43,6 +43,7 @@ public:
         std::function<void(TComponent* Sender, const TFileEntry& FileEntry, std::string& DestPath, bool& Accept)>;
     using TFileExtractedHandler =
         std::function<void(TComponent* Sender, const TFileEntry& FileEntry, const std::string& DestPath)>;
+    using TFileCompleteHandler = std::function<void(TComponent* Sender, const TFileEntry& FileEntry, TFileStream& File)>;
     // DestSize comes in as the room at DestBlock; on true it is the number of bytes made.
     using TUncompressBlockHandler = std::function<bool(TComponent* Sender, uint8_t* DestBlock, int32_t& DestSize,
                                                        const uint8_t* SrcBlock, int32_t SrcSize)>;
@@ -91,6 +92,11 @@ public:
     TEnumerationHandler OnEnumeration;
     TExtractFileHandler OnExtractFile;
     TFileExtractedHandler OnFileExtracted;
+    // The entry's file complete under its name and still open, just before it is
+    // closed and OnFileExtracted comes: a handler may ask the system about the very
+    // file written (its identity) without opening it by name again. Not for the
+    // files of a solid archive.
+    TFileCompleteHandler OnFileComplete;
     TUncompressBlockHandler OnUncompressBlock;
     TDecryptBlockHandler OnDecryptBlock;
     TInsertDiskHandler OnInsertDisk;

@@ -70,21 +70,20 @@ public:
     TFileStream& Stream() { return *stream_; }
     // A file written at its own name has its permissions already.
     bool InPlace() const { return inPlace_; }
-    // Closes the file and gives it the name, replacing what stood there.
+    // Gives the file its name, replacing what stood there; it stays open until Close.
     void Commit() {
         committed_ = true;
-        if (inPlace_) {
-            stream_.reset();
-            return;
-        }
-        const std::string shown = stream_->FileName();
+        if (inPlace_) return;
         std::string reason;
         // Renamed while it is still open: on Windows through its own handle.
-        const bool renamed = folder_.Replace(*stream_, tempName_, name_, reason);
-        stream_.reset();
-        if (!renamed) throw EFCreateError(shown + ": " + reason);
+        if (!folder_.Replace(*stream_, tempName_, name_, reason)) {
+            const std::string shown = stream_->FileName();
+            stream_.reset();
+            throw EFCreateError(shown + ": " + reason);
+        }
         tempName_.clear();
     }
+    void Close() { stream_.reset(); }
 
 private:
     platform::TDestinationFolder& folder_;
@@ -239,6 +238,8 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& FileEntry, const std::stri
             if (!destFile.InPlace())
                 folder->SetFinalAttributes(destFile.Stream(), static_cast<uint32_t>(entry.Attributes), existing);
             destFile.Commit();
+            if (OnFileComplete) OnFileComplete(this, entry, destFile.Stream());
+            destFile.Close();
             // Counted once it is in place: a file that could not take its name is passed over.
             ++FFilesDone;
         }

@@ -81,6 +81,10 @@ public:
 
     // The port's handle, for the platform layer only.
     Impl& PortHandle() { return *impl_; }
+    // The system's own handle of the open file (a HANDLE on Windows, the descriptor
+    // on POSIX), for a caller that asks the system about the file itself. It stays
+    // the stream's: never closed or kept beyond the stream's life.
+    void* SystemHandle() const;
 
 protected:
     std::string WriteFailureText() const override;

@@ -90,6 +90,11 @@ public:
         extractor_.OnExtractFile = [this](TComponent*, const TFileEntry& entry, std::string& dest, bool& accept) {
             ExtractFile(entry, dest, accept);
         };
+        extractor_.OnFileComplete = [this](TComponent*, const TFileEntry&, TFileStream& file) {
+            // The identity of the file the engine wrote, through its own handle: no
+            // second open by name.
+            if (inPlace_) job_.Transaction->Written(file.SystemHandle());
+        };
         extractor_.OnFileExtracted = [this](TComponent*, const TFileEntry& entry, const std::string& folder) {
             FileExtracted(entry, folder);
         };
@@ -121,6 +126,7 @@ public:
     ~TExtractionWatch() {
         extractor_.OnAcceptArchive = nullptr;
         extractor_.OnExtractFile = nullptr;
+        extractor_.OnFileComplete = nullptr;
         extractor_.OnFileExtracted = nullptr;
         extractor_.OnError = nullptr;
         extractor_.OnRequestCryptKey = nullptr;

@@ -140,13 +140,18 @@ void TInstallTransaction::Flush() {
     ++flushes_;
 }
 
-void TInstallTransaction::NoteWritten() {
+void TInstallTransaction::NoteWritten(void* written) {
     if (pendingWrite_.empty()) return;
     const std::string path = pendingWrite_;
     pendingWrite_.clear();
     TFileIdentity identity;
-    TFileHandle file = OpenPlain(path, FILE_READ_ATTRIBUTES);
-    if (!file.Valid() || !IdentityInFolder(file.Get(), path, identity)) return;
+    TFileHandle opened;
+    if (!written) {
+        opened = OpenPlain(path, FILE_READ_ATTRIBUTES);
+        if (!opened.Valid()) return;
+        written = opened.Get();
+    }
+    if (!IdentityInFolder(written, path, identity)) return;
     for (auto record = records_.rbegin(); record != records_.rend(); ++record) {
         if (record->Step == TJournalStep::Written && record->Path == path) {
             record->Identity = identity;

@@ -86,8 +86,10 @@ public:
     // it is complete, so the name never shows a part of it.
     bool WillWrite(const std::string& path, bool fresh = false);
     // The file noted by WillWrite is complete: its identity goes into the journal now
-    // rather than with the next step.
-    void Written() { NoteWritten(); }
+    // rather than with the next step. file: the writer's own handle of it, still open
+    // (the identity is read through it, not through the name); without it the file is
+    // opened by its name. Once noted, a second call does nothing.
+    void Written(void* file = nullptr) { NoteWritten(file); }
     // Keeps a copy of an existing file before it is rewritten in place; the copy is
     // made as a new file, and a name already taken stops the step before anything
     // is recorded.
@@ -117,7 +119,7 @@ private:
     void Record(const TJournalRecord& record, bool flush);
     void Flush();
     void Write(const std::string& line);
-    void NoteWritten();
+    void NoteWritten(void* file = nullptr);
     // The identity of the open file at path, the volume read once for its folder.
     bool IdentityInFolder(void* file, const std::string& path, TFileIdentity& identity);
     void EndJournal(std::vector<std::string>& problems);

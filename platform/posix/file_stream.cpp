@@ -193,6 +193,8 @@ int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
     return result;
 }
 
+void* TFileStream::SystemHandle() const { return reinterpret_cast<void*>(static_cast<intptr_t>(impl_->fd)); }
+
 bool TFileStream::GetLastWriteDos(uint32_t& dosDateTime) const {
     struct stat st {};
     if (fstat(impl_->fd, &st) != 0) return false;

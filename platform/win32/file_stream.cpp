@@ -84,6 +84,8 @@ int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
     return result.QuadPart;
 }
 
+void* TFileStream::SystemHandle() const { return impl_->handle.get(); }
+
 bool TFileStream::GetLastWriteDos(uint32_t& dosDateTime) const {
     FILETIME written, local;
     WORD date = 0, time = 0;

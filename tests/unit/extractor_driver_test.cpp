@@ -209,6 +209,33 @@ TEST(ExtractorDriver, ExtractionEventsSeeAndSteerTheDestination) {
     EXPECT_EQ(logged[0], "Extracting " + t + "docs\\img\\a.png (3)");
 }
 
+// The file of each entry is offered complete, under its name and still open, before it
+// is closed and reported extracted; a file that fails is offered to nobody.
+TEST(ExtractorDriver, ACompleteFileIsOfferedOpenBeforeItIsReportedExtracted) {
+    TScratchFolder dir;
+    WriteFileBytes(dir / "a.arc", BuildArchive({{"docs\\a.txt", Bytes("alpha")}, {"b.txt", Bytes("bee")}}).Bytes);
+    const std::string t = dir / "t\\";
+    MakeFolder(t);
+    MakeFolder(t + "b.txt");  // a folder stands in the way of b.txt
+    auto ex = ExtractorFor(dir / "a.arc", t);
+    ex->SetErrorAction(eaContinue);
+    std::vector<std::string> events;
+    ex->OnFileComplete = [&](TComponent* sender, const TFileEntry& entry, TFileStream& file) {
+        EXPECT_EQ(sender, ex.get());
+        EXPECT_TRUE(platform::FileExists(t + entry.Name)) << "under its own name already";
+        // Still open: the stream still answers for the file written.
+        EXPECT_EQ(file.Size(), entry.FileSizes.Size);
+        EXPECT_NE(file.SystemHandle(), nullptr);
+        events.push_back("complete " + entry.Name);
+    };
+    ex->OnFileExtracted = [&](TComponent*, const TFileEntry& entry, const std::string&) {
+        events.push_back("extracted " + entry.Name);
+    };
+    ex->ExtractAll();
+    EXPECT_EQ(events, (std::vector<std::string>{"complete docs\\a.txt", "extracted docs\\a.txt"}));
+    EXPECT_EQ(ReadText(t + "docs\\a.txt"), "alpha");
+}
+
 TEST(ExtractorDriver, ReadOnlyFileIsOverwrittenAndReadOnlyAgain) {
     TScratchFolder dir;
     TBuildEntry entry{"ro.txt", Bytes("NEW")};

@@ -429,6 +429,32 @@ TEST(InstallTransaction, FilesWrittenInPlaceInAMadeFolderAreUndone) {
     EXPECT_EQ(problems.size(), 1u);
 }
 
+// The identity of a file written in place is read through the writer's own handle,
+// not through the name: a file put at the name meanwhile is not taken for the run's,
+// and the undo leaves it.
+TEST(InstallTransaction, AFileWrittenInPlaceIsKnownByTheWritersHandle) {
+    TTempFolder folder("varnel-journal"), journals("varnel-journal");
+    const std::string& dir = folder.path();
+    TInstallTransaction transaction;
+    transaction.Begin(journals.path() + "setup.journal", dir);
+    transaction.MakeFolders(dir + "new\\");
+    ASSERT_TRUE(transaction.WillWrite(dir + "new\\a.txt", true));
+    const std::string temporary = dir + "new\\~0123abcd.tmp";
+    HANDLE written = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(written, INVALID_HANDLE_VALUE);
+    DWORD count = 0;
+    ASSERT_TRUE(WriteFile(written, "the run's", 9, &count, nullptr));
+    Write(dir + "new\\a.txt", "someone else's");
+    transaction.Written(written);
+    CloseHandle(written);
+    const std::vector<std::string> problems = transaction.RollBack();
+    EXPECT_EQ(Read(dir + "new\\a.txt"), "someone else's");
+    EXPECT_FALSE(Exists(temporary));
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems.front().find("a.txt"), std::string::npos) << problems.front();
+}
+
 // A file that comes at a name after its entry found it free is not replaced: the step
 // fails, and the undo leaves that file as it is.
 TEST(InstallTransaction, AFileThatCameAfterTheLookIsNeverReplaced) {

@@ -138,6 +138,13 @@ insert_disk 1
 "$varnel_wineserver" -k
 "$varnel_wineserver" -w
 "$varnel_wineserver" -p
+# Wine's services find the drive as they start; once, under load, the wizard read its
+# script while they did and got ERROR_INVALID_NAME. A program that reads from A: comes
+# first, and the services stay with the server.
+for ((i = 0; i < 50; i++)); do
+    "$varnel_wine" cmd /c 'type A:\install.ini' >/dev/null 2>&1 </dev/null && break
+    sleep 0.2
+done
 gui_start_program 'A:\setup.exe'
 wizard=$(gui_window "$caption")
 gui_expect "^show $caption\$"
